@@ -1,0 +1,57 @@
+#pragma once
+// What the desktop game and the headless runner share: the command line, setting up the data
+// folder, log, stored settings, types and services, and the closing report.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scene/World.h"
+#include "platform/storage/SettingsStore.h"
+
+struct RunOptions {
+  std::string scene = "menu";
+  double seconds = 10;
+  bool seconds_given = false;
+  uint64_t seed = 1;
+  std::string data_dir;
+  std::string content_dir;
+  float dt = 1.0f / 60.0f;
+  bool report = false;
+  bool quiet = false;
+  int level = -1;  // -1: leave the stored mission level alone
+  std::string script;
+  // Desktop only.
+  bool fullscreen = false;
+  std::string screenshot;
+  int frames = 0;
+  int width = 1280;
+  int height = 720;
+};
+
+// Parses argv; on a bad option returns false with `error` set.
+bool ParseOptions(int argc, char** argv, RunOptions& out, std::string& error);
+std::string UsageText(const char* program);
+
+class Runner {
+ public:
+  explicit Runner(const RunOptions& options, bool headless);
+  ~Runner();
+  // Loads the first scene; false (with the error logged) when it cannot be loaded.
+  bool Start();
+  wk::World& world() { return *world_; }
+  const RunOptions& options() const { return options_; }
+  // One frame of `dt` seconds; false once the game asked to quit.
+  bool Frame(float dt);
+  // Commits stored settings (quit, focus loss).
+  void Commit();
+  nlohmann::json BuildReport(double wall_seconds) const;
+  int64_t frames() const { return frames_; }
+
+ private:
+  RunOptions options_;
+  bool headless_;
+  std::unique_ptr<wk::SettingsStore> store_;
+  std::unique_ptr<wk::World> world_;
+  int64_t frames_ = 0;
+};

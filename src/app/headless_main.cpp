@@ -1,0 +1,37 @@
+// wildkin-headless: the game without a window, at a fixed frame time, as fast as the CPU allows.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "app/Runner.h"
+#include "platform/core/Time.h"
+
+int main(int argc, char** argv) {
+  RunOptions options;
+  std::string error;
+  if (!ParseOptions(argc, argv, options, error)) {
+    if (error == "help") {
+      std::fputs(UsageText(argv[0]).c_str(), stdout);
+      return 0;
+    }
+    std::fprintf(stderr, "wildkin-headless: %s\n%s", error.c_str(), UsageText(argv[0]).c_str());
+    return 2;
+  }
+  const auto t0 = std::chrono::steady_clock::now();
+  Runner runner(options, /*headless=*/true);
+  if (!runner.Start()) {
+    std::fprintf(stderr, "wildkin-headless: scene \"%s\" could not be loaded\n",
+                 options.scene.c_str());
+    return 1;
+  }
+  // Frames of the fixed time until the asked-for span of frame time has passed; the game's own
+  // pauses (time scale 0) do not stop the clock of the run.
+  const int64_t total = int64_t(options.seconds / options.dt + 0.5);
+  for (int64_t i = 0; i < total; ++i)
+    if (!runner.Frame(options.dt)) break;
+  runner.Commit();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (options.report) std::printf("%s\n", runner.BuildReport(wall).dump().c_str());
+  return 0;
+}

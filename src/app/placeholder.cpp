@@ -1,0 +1,1 @@
+// Keeps a target valid before its folder has sources.

@@ -1,0 +1,14 @@
+#pragma once
+// Everything the game adds to a fresh world before its first scene loads: engine services, the
+// report fields, scripted input. Shared by the desktop game, the headless runner and the tests.
+#include <string>
+
+#include "platform/scene/World.h"
+
+struct GameOptions {
+  bool headless = true;
+  int level = -1;          // mission level to set before "game" loads; -1 leaves it alone
+  std::string script;      // timed input file for scripted runs
+};
+
+void InstallGame(wk::World& world, const GameOptions& options);

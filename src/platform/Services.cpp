@@ -1,0 +1,10 @@
+#include "platform/Services.h"
+
+namespace wk {
+
+void InstallServices(World& world, bool headless) {
+  (void)world;
+  (void)headless;
+}
+
+}  // namespace wk

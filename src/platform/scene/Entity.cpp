@@ -1,0 +1,389 @@
+#include "platform/scene/Entity.h"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/Log.h"
+#include "platform/scene/Component.h"
+#include "platform/scene/World.h"
+
+namespace wk {
+
+EntityRef::EntityRef(const Entity* e) {
+  if (e) {
+    index_ = e->slot_index_;
+    generation_ = e->slot_generation_;
+  }
+}
+
+// ---- Transform ----------------------------------------------------------------------------------
+
+Transform* Transform::parent() const {
+  return owner_->parent_ ? &owner_->parent_->transform_ : nullptr;
+}
+
+void Transform::MarkChanged() {
+  has_changed = true;
+  for (const auto& c : owner_->children_) c->transform_.MarkChanged();
+}
+
+void Transform::set_local_position(const Vec3& p) {
+  local_position_ = p;
+  MarkChanged();
+}
+void Transform::set_local_rotation(const Quat& q) {
+  local_rotation_ = glm::normalize(q);
+  MarkChanged();
+}
+void Transform::set_local_scale(const Vec3& s) {
+  local_scale_ = s;
+  MarkChanged();
+}
+
+glm::mat4 Transform::LocalToWorld() const {
+  glm::mat4 m = glm::translate(glm::mat4(1), local_position_) * glm::mat4_cast(local_rotation_) *
+                glm::scale(glm::mat4(1), local_scale_);
+  if (Transform* p = parent()) return p->LocalToWorld() * m;
+  return m;
+}
+
+Vec3 Transform::position() const {
+  if (Transform* p = parent()) return p->TransformPoint(local_position_);
+  return local_position_;
+}
+
+Quat Transform::rotation() const {
+  if (Transform* p = parent()) return p->rotation() * local_rotation_;
+  return local_rotation_;
+}
+
+Vec3 Transform::lossy_scale() const {
+  if (Transform* p = parent()) return p->lossy_scale() * local_scale_;
+  return local_scale_;
+}
+
+void Transform::set_position(const Vec3& p) {
+  if (Transform* par = parent())
+    set_local_position(par->InverseTransformPoint(p));
+  else
+    set_local_position(p);
+}
+
+void Transform::set_rotation(const Quat& q) {
+  if (Transform* par = parent())
+    set_local_rotation(glm::inverse(par->rotation()) * q);
+  else
+    set_local_rotation(q);
+}
+
+void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
+  set_position(p);
+  set_rotation(q);
+}
+
+Vec3 Transform::TransformPoint(const Vec3& p) const {
+  Vec3 local = local_rotation_ * (local_scale_ * p) + local_position_;
+  if (Transform* par = parent()) return par->TransformPoint(local);
+  return local;
+}
+
+Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
+  Vec3 in_parent = p;
+  if (Transform* par = parent()) in_parent = par->InverseTransformPoint(p);
+  Vec3 v = glm::inverse(local_rotation_) * (in_parent - local_position_);
+  auto safe_div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
+  return {safe_div(v.x, local_scale_.x), safe_div(v.y, local_scale_.y), safe_div(v.z, local_scale_.z)};
+}
+
+void Transform::LookAt(const Vec3& target, const Vec3& up) {
+  const Vec3 d = target - position();
+  if (glm::dot(d, d) < 1e-12f) return;
+  set_rotation(LookRotation(d, up));
+}
+
+void Transform::Rotate(const Vec3& euler, Space space) {
+  const Quat q = EulerToQuat(euler);
+  if (space == Space::Self)
+    set_local_rotation(local_rotation_ * q);
+  else
+    set_rotation(q * rotation());
+}
+
+void Transform::Rotate(const Vec3& axis, float degrees, Space space) {
+  if (space == Space::Self)
+    set_local_rotation(local_rotation_ * AngleAxis(degrees, axis));
+  else
+    set_rotation(AngleAxis(degrees, axis) * rotation());
+}
+
+void Transform::Translate(const Vec3& delta, Space space) {
+  if (space == Space::Self)
+    set_position(position() + rotation() * delta);
+  else
+    set_position(position() + delta);
+}
+
+void Transform::SetParent(Transform* parent, bool keep_world) {
+  owner_->SetParent(parent ? parent->owner_ : nullptr, keep_world);
+}
+
+int Transform::child_count() const { return owner_->child_count(); }
+
+Transform* Transform::GetChild(int index) const {
+  Entity* c = owner_->child(index);
+  return c ? &c->transform_ : nullptr;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  Entity* e = owner_->FindChild(path);
+  return e ? &e->transform_ : nullptr;
+}
+
+int Transform::GetSiblingIndex() const { return owner_->sibling_index(); }
+void Transform::SetSiblingIndex(int index) { owner_->set_sibling_index(index); }
+void Transform::SetAsLastSibling() { owner_->set_sibling_index(1 << 30); }
+bool Transform::IsChildOf(const Transform& ancestor) const {
+  return owner_->IsDescendantOf(ancestor.owner_);
+}
+
+// ---- Entity -------------------------------------------------------------------------------------
+
+Entity::Entity(std::string name) : name_(std::move(name)) {
+  slot_index_ = detail::SlotTable<Entity>::Get().Acquire(this, slot_generation_);
+  World* w = World::TryCurrent();
+  instance_id_ = int(w ? w->next_instance_id() : 0);
+}
+
+Entity::~Entity() {
+  // Children first, then components, and the slot last so handles read null from the start.
+  children_.clear();
+  components_.clear();
+  detail::SlotTable<Entity>::Get().Release(slot_index_);
+}
+
+void Entity::set_layer(int layer) {
+  if (layer < 0 || layer > 31) {
+    Log::Error("Layer " + std::to_string(layer) + " of \"" + name_ + "\" is outside 0..31");
+    layer = std::clamp(layer, 0, 31);
+  }
+  layer_ = layer;
+}
+
+Scene* Entity::scene() const {
+  const Entity* e = this;
+  while (e->parent_) e = e->parent_;
+  return e->scene_;
+}
+
+Entity* Entity::child(int i) const {
+  if (i < 0 || i >= int(children_.size())) return nullptr;
+  return children_[size_t(i)].get();
+}
+
+int Entity::sibling_index() const {
+  const auto& list = parent_ ? parent_->children_ : (scene() ? scene()->roots_ : children_);
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == this) return int(i);
+  return 0;
+}
+
+void Entity::set_sibling_index(int index) {
+  Scene* s = parent_ ? nullptr : scene();
+  if (!parent_ && !s) return;
+  auto& list = parent_ ? parent_->children_ : s->roots_;
+  const int from = sibling_index();
+  index = std::clamp(index, 0, int(list.size()) - 1);
+  if (from == index) return;
+  auto holder = std::move(list[size_t(from)]);
+  list.erase(list.begin() + from);
+  list.insert(list.begin() + index, std::move(holder));
+}
+
+bool Entity::IsDescendantOf(const Entity* ancestor) const {
+  for (const Entity* e = this; e; e = e->parent_)
+    if (e == ancestor) return true;
+  return false;
+}
+
+namespace {
+// Splits "Name[2]" into the name and the index among same-named siblings.
+std::pair<std::string_view, int> SplitSegment(std::string_view seg) {
+  if (!seg.empty() && seg.back() == ']') {
+    const size_t open = seg.rfind('[');
+    if (open != std::string_view::npos) {
+      int n = 0;
+      auto r = std::from_chars(seg.data() + open + 1, seg.data() + seg.size() - 1, n);
+      if (r.ec == std::errc() && r.ptr == seg.data() + seg.size() - 1)
+        return {seg.substr(0, open), n};
+    }
+  }
+  return {seg, 0};
+}
+}  // namespace
+
+Entity* FindInList(const std::vector<std::unique_ptr<Entity>>& list, std::string_view path) {
+  const size_t slash = path.find('/');
+  const std::string_view seg = path.substr(0, slash);
+  const auto [name, nth] = SplitSegment(seg);
+  int seen = 0;
+  for (const auto& e : list) {
+    if (e->destroyed() || e->name() != name) continue;
+    if (seen++ != nth) continue;
+    if (slash == std::string_view::npos) return e.get();
+    return e->FindChild(path.substr(slash + 1));
+  }
+  return nullptr;
+}
+
+Entity* Entity::FindChild(std::string_view path) const {
+  if (path.empty()) return nullptr;
+  return FindInList(children_, path);
+}
+
+std::string Entity::Path() const {
+  std::string p = name_;
+  for (const Entity* e = parent_; e; e = e->parent_) p = e->name_ + "/" + p;
+  return p;
+}
+
+void Entity::SetParent(Entity* new_parent, bool keep_world) {
+  if (new_parent == parent_ && (new_parent || scene_)) return;
+  if (new_parent && new_parent->IsDescendantOf(this)) {
+    Log::Error("Cannot make \"" + name_ + "\" a child of its own descendant \"" + new_parent->name_ +
+               "\"");
+    return;
+  }
+  const Vec3 pos = transform_.position();
+  const Quat rot = transform_.rotation();
+  const Vec3 scale = transform_.lossy_scale();
+  Scene* old_scene = scene();
+
+  // Take the owning pointer out of the old list.
+  std::unique_ptr<Entity> self;
+  auto take = [&](std::vector<std::unique_ptr<Entity>>& list) {
+    for (auto it = list.begin(); it != list.end(); ++it)
+      if (it->get() == this) {
+        self = std::move(*it);
+        list.erase(it);
+        return;
+      }
+  };
+  if (parent_)
+    take(parent_->children_);
+  else if (scene_)
+    take(scene_->roots_);
+  if (!self) {
+    Log::Error("\"" + name_ + "\" is not owned by a scene and cannot be re-parented");
+    return;
+  }
+
+  parent_ = new_parent;
+  if (new_parent) {
+    scene_ = nullptr;
+    new_parent->children_.push_back(std::move(self));
+  } else {
+    Scene* target = old_scene ? old_scene : &World::Current().active_scene();
+    scene_ = target;
+    target->roots_.push_back(std::move(self));
+  }
+  if (keep_world) {
+    transform_.set_position(pos);
+    transform_.set_rotation(rot);
+    const Vec3 parent_scale = new_parent ? new_parent->transform_.lossy_scale() : Vec3(1);
+    auto safe_div = [](float a, float b) { return b == 0 ? a : a / b; };
+    transform_.set_local_scale({safe_div(scale.x, parent_scale.x), safe_div(scale.y, parent_scale.y),
+                                safe_div(scale.z, parent_scale.z)});
+  } else {
+    transform_.MarkChanged();
+  }
+  RefreshActive();
+}
+
+void Entity::SetActive(bool active) {
+  if (active_self_ == active) return;
+  active_self_ = active;
+  RefreshActive();
+}
+
+// Brings active-in-hierarchy up to date for this subtree and runs the hooks that go with it.
+// Hooks may switch things on and off again; after every hook we check that the state we are
+// applying still holds and stop if it does not (the inner call has already done the work).
+void Entity::RefreshActive() {
+  bool parent_active;
+  if (parent_)
+    parent_active = parent_->active_in_hierarchy_;
+  else
+    parent_active = scene_ && scene_->live_;
+  const bool now = active_self_ && parent_active && destroy_state_ != 2;
+  if (now == active_in_hierarchy_) return;
+  active_in_hierarchy_ = now;
+  World* world = World::TryCurrent();
+
+  for (size_t i = 0; i < components_.size(); ++i) {
+    if (active_in_hierarchy_ != now) return;
+    Component* c = components_[i].get();
+    if (c->destroyed_) continue;
+    if (now) {
+      if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+        if (active_in_hierarchy_ != now) return;
+      }
+      if (c->enabled_ && !c->live_ && !c->destroyed_) {
+        c->live_ = true;
+        if (world) world->ComponentWentLive(c);
+        c->OnEnable();
+      }
+    } else if (c->live_) {
+      c->live_ = false;
+      if (world) world->ComponentWentDark(c);
+      c->OnDisable();
+    }
+  }
+  for (size_t i = 0; i < children_.size(); ++i) {
+    if (active_in_hierarchy_ != now) return;
+    children_[i]->RefreshActive();
+  }
+}
+
+Component* Entity::AttachComponent(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->entity_ = this;
+  components_.push_back(std::move(c));
+  if (active_in_hierarchy_) {
+    raw->awoken_ = true;
+    raw->Awake();
+    if (active_in_hierarchy_ && raw->enabled_ && !raw->live_ && !raw->destroyed_) {
+      raw->live_ = true;
+      if (World* w = World::TryCurrent()) w->ComponentWentLive(raw);
+      raw->OnEnable();
+    }
+  }
+  return raw;
+}
+
+Component* Entity::AddComponent(const TypeInfo& type) {
+  if (!type.create) {
+    Log::Error("Component type " + type.name + " cannot be created by name");
+    return nullptr;
+  }
+  auto c = type.create();
+  c->type_ = &type;
+  return AttachComponent(std::move(c));
+}
+
+int Entity::SendMessage(std::string_view name, const MethodArg& arg) {
+  if (!active_in_hierarchy_) return 0;
+  int n = 0;
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i].get();
+    if (c->destroyed_) continue;
+    if (c->CallMethod(name, arg)) ++n;
+    if (!active_in_hierarchy_) break;
+  }
+  return n;
+}
+
+}  // namespace wk

@@ -1,0 +1,460 @@
+#include "platform/scene/World.h"
+
+#include <cassert>
+#include <cstdlib>
+
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/scene/SceneFile.h"
+#include "platform/storage/SettingsStore.h"
+
+namespace wk {
+namespace {
+World* g_current = nullptr;
+constexpr int kMaxStepsPerFrame = 20;
+}  // namespace
+
+Entity* FindInList(const std::vector<std::unique_ptr<Entity>>& list, std::string_view path);
+
+Scene::~Scene() = default;
+
+Entity* Scene::Find(std::string_view path) const { return FindInList(roots_, path); }
+
+void Scene::ForEachEntity(const std::function<void(Entity&)>& fn) const {
+  std::function<void(Entity&)> walk = [&](Entity& e) {
+    fn(e);
+    for (size_t i = 0; i < e.children().size(); ++i) walk(*e.children()[i]);
+  };
+  for (size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
+}
+
+World::World() {
+  if (g_current) {
+    Log::Error("A world already exists: destroy it before making another one");
+    std::abort();
+  }
+  g_current = this;
+  Time::Reset();
+  active_ = std::make_unique<Scene>("");
+  active_->live_ = true;
+  persistent_ = std::make_unique<Scene>("DontDestroyOnLoad");
+  persistent_->live_ = true;
+}
+
+World::~World() {
+  // Scenes go first, with their hooks, while services still exist for colliders and the like.
+  for (Scene* s : {active_.get(), persistent_.get()}) {
+    while (!s->roots_.empty()) TearDown(s->roots_.back().get());
+  }
+  scheduler_.Clear();
+  templates_.clear();
+  services_.clear();
+  g_current = nullptr;
+}
+
+World& World::Current() {
+  if (!g_current) {
+    Log::Error("No world exists: create a wk::World first");
+    std::abort();
+  }
+  return *g_current;
+}
+
+World* World::TryCurrent() { return g_current; }
+
+Entity* World::Adopt(std::unique_ptr<Entity> e, Entity* parent) {
+  Entity* raw = e.get();
+  if (parent) {
+    raw->parent_ = parent;
+    parent->children_.push_back(std::move(e));
+  } else {
+    raw->scene_ = active_.get();
+    active_->roots_.push_back(std::move(e));
+  }
+  raw->transform_.has_changed = true;
+  raw->RefreshActive();
+  return raw;
+}
+
+Entity* World::CreateEntity(std::string name, Entity* parent) {
+  return Adopt(std::make_unique<Entity>(std::move(name)), parent);
+}
+
+Entity* World::Instantiate(const Entity& original, Entity* parent, bool keep_world) {
+  const Vec3 pos = original.transform().position();
+  const Quat rot = original.transform().rotation();
+  std::unique_ptr<Entity> copy = CloneTree(original);
+  if (!copy) return nullptr;
+  Entity* raw = copy.get();
+  if (parent && !keep_world) {
+    // Keep the original's local values under the new parent.
+    raw->parent_ = parent;
+    parent->children_.push_back(std::move(copy));
+    raw->RefreshActive();
+    return raw;
+  }
+  // Place it at the original's world pose before it wakes up.
+  raw->transform_.set_local_position(pos);
+  raw->transform_.set_local_rotation(rot);
+  if (parent) {
+    raw->parent_ = parent;
+    parent->children_.push_back(std::move(copy));
+    raw->transform_.set_position(pos);
+    raw->transform_.set_rotation(rot);
+  } else {
+    raw->scene_ = active_.get();
+    active_->roots_.push_back(std::move(copy));
+  }
+  raw->RefreshActive();
+  return raw;
+}
+
+Entity* World::Instantiate(const Entity& original, const Vec3& position, const Quat& rotation,
+                           Entity* parent) {
+  std::unique_ptr<Entity> copy = CloneTree(original);
+  if (!copy) return nullptr;
+  Entity* raw = copy.get();
+  if (parent) {
+    raw->parent_ = parent;
+    parent->children_.push_back(std::move(copy));
+  } else {
+    raw->scene_ = active_.get();
+    active_->roots_.push_back(std::move(copy));
+  }
+  raw->transform_.set_position(position);
+  raw->transform_.set_rotation(rotation);
+  raw->RefreshActive();
+  return raw;
+}
+
+Entity* World::TemplatePrototype(const TemplateRef& tmpl) {
+  if (tmpl.name.empty()) {
+    Log::Error("Instantiate: the template reference is empty");
+    return nullptr;
+  }
+  auto it = templates_.find(tmpl.name);
+  if (it != templates_.end()) return it->second.get();
+  const std::string path = Paths::ContentPath("templates/" + tmpl.name + ".json");
+  if (path.empty()) return nullptr;
+  auto loaded = LoadTemplateFile(path);
+  if (!loaded.entity) {
+    Log::Error(loaded.error);
+    return nullptr;
+  }
+  Entity* raw = loaded.entity.get();
+  templates_[tmpl.name] = std::move(loaded.entity);
+  return raw;
+}
+
+Entity* World::Instantiate(const TemplateRef& tmpl, Entity* parent) {
+  Entity* proto = TemplatePrototype(tmpl);
+  return proto ? Instantiate(*proto, parent, false) : nullptr;
+}
+
+Entity* World::Instantiate(const TemplateRef& tmpl, const Vec3& position, const Quat& rotation,
+                           Entity* parent) {
+  Entity* proto = TemplatePrototype(tmpl);
+  return proto ? Instantiate(*proto, position, rotation, parent) : nullptr;
+}
+
+void World::Destroy(Entity* e) {
+  if (!e || e->destroy_state_ != 0) return;
+  e->destroy_state_ = 1;
+  destroy_queue_.push_back(e);
+}
+
+void World::Destroy(Component* c) {
+  if (!c || c->destroyed_) return;
+  destroy_component_queue_.push_back(c);
+}
+
+void World::DestroyImmediate(Entity* e) {
+  if (e) TearDown(e);
+}
+
+void World::DestroyImmediate(Component* c) {
+  if (c) TearDownComponent(c);
+}
+
+void World::DontDestroyOnLoad(Entity* e) {
+  if (!e) return;
+  if (e->parent_) e->SetParent(nullptr, true);
+  if (e->scene_ == persistent_.get()) return;
+  auto& roots = e->scene_->roots_;
+  for (auto it = roots.begin(); it != roots.end(); ++it)
+    if (it->get() == e) {
+      auto holder = std::move(*it);
+      roots.erase(it);
+      e->scene_ = persistent_.get();
+      persistent_->roots_.push_back(std::move(holder));
+      return;
+    }
+}
+
+// Tears an entity down now: OnDisable for what is live, OnDestroy for what woke up, routines and
+// delayed calls ended, then the memory goes. Components get their hooks before any memory of the
+// tree is freed, so an OnDestroy may still look at its children.
+void World::TearDown(Entity* e) {
+  if (e->destroy_state_ == 2) return;
+  e->destroy_state_ = 2;
+  e->RefreshActive();  // runs OnDisable through the subtree
+  std::function<void(Entity*)> finish = [&](Entity* x) {
+    x->destroy_state_ = 2;
+    for (size_t i = 0; i < x->components_.size(); ++i) {
+      Component* c = x->components_[i].get();
+      if (c->destroyed_) continue;
+      c->destroyed_ = true;
+      if (c->live_) {
+        c->live_ = false;
+        ComponentWentDark(c);
+        c->OnDisable();
+      }
+      scheduler_.StopAll(c);
+      scheduler_.CancelAllInvokes(c);
+      if (c->awoken_) c->OnDestroy();
+      scheduler_.StopAll(c);  // OnDestroy may have started nothing, but be sure
+    }
+    for (size_t i = 0; i < x->children_.size(); ++i) finish(x->children_[i].get());
+  };
+  finish(e);
+
+  std::vector<std::unique_ptr<Entity>>* list = nullptr;
+  if (e->parent_)
+    list = &e->parent_->children_;
+  else if (e->scene_)
+    list = &e->scene_->roots_;
+  if (list) {
+    for (auto it = list->begin(); it != list->end(); ++it)
+      if (it->get() == e) {
+        auto holder = std::move(*it);
+        list->erase(it);
+        holder.reset();
+        return;
+      }
+  }
+}
+
+void World::TearDownComponent(Component* c) {
+  if (c->destroyed_) return;
+  c->destroyed_ = true;
+  if (c->live_) {
+    c->live_ = false;
+    ComponentWentDark(c);
+    c->OnDisable();
+  }
+  scheduler_.StopAll(c);
+  scheduler_.CancelAllInvokes(c);
+  if (c->awoken_) c->OnDestroy();
+  auto& list = c->entity_->components_;
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if (it->get() == c) {
+      auto holder = std::move(*it);
+      list.erase(it);
+      return;
+    }
+}
+
+void World::ComponentWentLive(Component* c) {
+  if ((c->type_->hooks & kHookUpdate) && c->update_slot_ < 0) {
+    c->update_slot_ = int(update_list_.size());
+    update_list_.push_back(c);
+  }
+  if ((c->type_->hooks & kHookFixedUpdate) && c->fixed_slot_ < 0) {
+    c->fixed_slot_ = int(fixed_list_.size());
+    fixed_list_.push_back(c);
+  }
+  if (!c->started_ && !c->start_queued_) {
+    c->start_queued_ = true;
+    pending_start_.push_back(c);
+  }
+}
+
+void World::ComponentWentDark(Component* c) {
+  if (c->update_slot_ >= 0) {
+    update_list_[size_t(c->update_slot_)] = nullptr;
+    c->update_slot_ = -1;
+    lists_dirty_ = true;
+  }
+  if (c->fixed_slot_ >= 0) {
+    fixed_list_[size_t(c->fixed_slot_)] = nullptr;
+    c->fixed_slot_ = -1;
+    lists_dirty_ = true;
+  }
+  scheduler_.StopAll(c);
+}
+
+void World::CompactLists() {
+  if (!lists_dirty_) return;
+  lists_dirty_ = false;
+  auto compact = [](std::vector<Component*>& list, int Component::*slot) {
+    size_t w = 0;
+    for (size_t r = 0; r < list.size(); ++r) {
+      if (!list[r]) continue;
+      list[w] = list[r];
+      list[w]->*slot = int(w);
+      ++w;
+    }
+    list.resize(w);
+  };
+  compact(update_list_, &Component::update_slot_);
+  compact(fixed_list_, &Component::fixed_slot_);
+}
+
+void World::RunPendingStarts() {
+  while (!pending_start_.empty()) {
+    std::vector<ComponentHandle> batch;
+    batch.swap(pending_start_);
+    for (const ComponentHandle& h : batch) {
+      Component* c = h.Get();
+      if (!c) continue;
+      c->start_queued_ = false;
+      if (c->started_ || !c->live_) continue;
+      c->started_ = true;
+      c->Start();
+    }
+  }
+}
+
+void World::ProcessDestroys() {
+  // Destroys queued by OnDestroy hooks are taken in the same pass.
+  while (!destroy_queue_.empty() || !destroy_component_queue_.empty()) {
+    std::vector<ComponentHandle> comps;
+    comps.swap(destroy_component_queue_);
+    for (const ComponentHandle& h : comps)
+      if (Component* c = h.Get()) TearDownComponent(c);
+    std::vector<EntityRef> ents;
+    ents.swap(destroy_queue_);
+    for (const EntityRef& r : ents)
+      if (Entity* e = r.Get()) TearDown(e);
+  }
+}
+
+void World::Frame(float real_delta) {
+  Time::BeginFrame(real_delta);
+  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->BeginFrame();
+  RunPendingStarts();
+
+  fixed_accumulator_ += Time::Delta();
+  int steps = 0;
+  while (fixed_accumulator_ + 1e-9 >= Time::kFixedStep && steps < kMaxStepsPerFrame) {
+    fixed_accumulator_ -= Time::kFixedStep;
+    ++steps;
+    Time::BeginFixedStep();
+    const size_t n = fixed_list_.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = fixed_list_[i];
+      if (c && c->live_ && c->started_) c->FixedUpdate();
+    }
+    for (size_t i = 0; i < services_.size(); ++i) services_[i].service->FixedStep(Time::kFixedStep);
+    Time::EndFixedStep();
+    RunPendingStarts();
+  }
+  // Whatever is left after the cap is dropped: the game slows down instead of spiralling.
+  if (steps == kMaxStepsPerFrame && fixed_accumulator_ > Time::kFixedStep) fixed_accumulator_ = 0;
+
+  const size_t n = update_list_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = update_list_[i];
+    if (c && c->live_ && c->started_) c->Update();
+  }
+  scheduler_.Tick();
+  for (size_t i = 0; i < services_.size(); ++i)
+    services_[i].service->Animate(Time::Delta(), Time::UnscaledDelta());
+  ProcessDestroys();
+  if (!pending_scene_.empty()) {
+    const std::string name = std::move(pending_scene_);
+    pending_scene_.clear();
+    LoadSceneNow(name);
+  }
+  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->EndFrame();
+  CompactLists();
+}
+
+void World::Advance(double seconds, float dt) {
+  const double end = Time::UnscaledNow() + seconds - 1e-9;
+  while (Time::UnscaledNow() < end) Frame(dt);
+}
+
+Entity* World::Find(std::string_view name) const {
+  if (name.find('/') != std::string_view::npos) {
+    for (Scene* s : {active_.get(), persistent_.get()})
+      if (Entity* e = s->Find(name); e && e->ActiveInHierarchy()) return e;
+    return nullptr;
+  }
+  Entity* found = nullptr;
+  std::function<bool(Entity&)> walk = [&](Entity& e) {
+    if (!e.ActiveInHierarchy()) return false;
+    if (!e.destroyed() && e.name() == name) {
+      found = &e;
+      return true;
+    }
+    for (const auto& c : e.children())
+      if (walk(*c)) return true;
+    return false;
+  };
+  for (Scene* s : {active_.get(), persistent_.get()})
+    for (const auto& r : s->roots())
+      if (walk(*r)) return found;
+  return nullptr;
+}
+
+Entity* World::FindWithTag(std::string_view tag) const {
+  auto all = FindAllWithTag(tag);
+  return all.empty() ? nullptr : all.front();
+}
+
+std::vector<Entity*> World::FindAllWithTag(std::string_view tag) const {
+  std::vector<Entity*> out;
+  ForEachEntity([&](Entity& e) {
+    if (e.ActiveInHierarchy() && !e.destroyed() && e.tag() == tag) out.push_back(&e);
+  });
+  return out;
+}
+
+void World::ForEachEntity(const std::function<void(Entity&)>& fn) const {
+  active_->ForEachEntity(fn);
+  persistent_->ForEachEntity(fn);
+}
+
+void World::LoadScene(std::string_view name) { pending_scene_ = std::string(name); }
+
+LoadResult World::LoadSceneNow(std::string_view name) {
+  const std::string path = Paths::ContentPath("scenes/" + std::string(name) + ".json");
+  if (path.empty()) return LoadResult::Fail("Scene \"" + std::string(name) + "\" has a bad name");
+  auto loaded = LoadSceneFile(path, std::string(name));
+  if (!loaded.scene) {
+    Log::Error(loaded.error);
+    return LoadResult::Fail(loaded.error);
+  }
+  return InstallScene(std::move(loaded.scene));
+}
+
+LoadResult World::LoadSceneFromJson(std::string_view text, std::string_view name) {
+  auto loaded = LoadSceneJson(text, std::string(name) + ".json", std::string(name));
+  if (!loaded.scene) {
+    Log::Error(loaded.error);
+    return LoadResult::Fail(loaded.error);
+  }
+  return InstallScene(std::move(loaded.scene));
+}
+
+LoadResult World::InstallScene(std::unique_ptr<Scene> scene) {
+  OnSceneUnloading.Raise(*active_);
+  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->SceneUnloading(*active_);
+  while (!active_->roots_.empty()) TearDown(active_->roots_.back().get());
+  ProcessDestroys();
+  // Saves are committed at every scene change, so a quit from the next scene loses nothing.
+  if (SettingsStore* store = Prefs::Installed()) store->Save();
+
+  active_ = std::move(scene);
+  for (auto& r : active_->roots_) r->scene_ = active_.get();
+  active_->live_ = true;
+  for (size_t i = 0; i < services_.size(); ++i) services_[i].service->SceneLoaded(*active_);
+  // Wake the scene up root by root; a hook may destroy or add roots, so go by index.
+  for (size_t i = 0; i < active_->roots_.size(); ++i) active_->roots_[i]->RefreshActive();
+  Log::Info("Scene \"" + active_->name() + "\" loaded");
+  OnSceneLoaded.Raise(*active_);
+  return {};
+}
+
+}  // namespace wk

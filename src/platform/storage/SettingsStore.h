@@ -1,0 +1,48 @@
+#pragma once
+// Stored settings: int and string values by key. Writes go to memory; Save() commits every pending
+// write in one transaction, so a crash leaves the last committed state whole. A key holds one kind
+// of value: reading it as the other kind gives the default.
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace wk {
+
+class SettingsStore {
+ public:
+  virtual ~SettingsStore() = default;
+  virtual int GetInt(std::string_view key, int default_value = 0) const = 0;
+  virtual std::string GetString(std::string_view key, std::string_view default_value = "") const = 0;
+  virtual void SetInt(std::string_view key, int value) = 0;
+  virtual void SetString(std::string_view key, std::string_view value) = 0;
+  virtual bool HasKey(std::string_view key) const = 0;
+  virtual void DeleteKey(std::string_view key) = 0;
+  virtual void DeleteAll() = 0;
+  // Commits pending writes; true when they are durable (or there was nothing to write).
+  virtual bool Save() = 0;
+};
+
+// The memory-only store used by tests and by authoring runs that must not touch a player's save.
+std::unique_ptr<SettingsStore> MakeMemoryStore();
+
+// The SQLite store at `path` (created when missing). A file that cannot be used is moved aside
+// under a dated name with one logged error, and a fresh store starts. Never returns null.
+std::unique_ptr<SettingsStore> OpenSqliteStore(const std::string& path);
+
+// The store the game uses, reached from anywhere on the main thread. The runner installs one at
+// start; `Prefs` without a store installed asserts.
+class Prefs {
+ public:
+  static void Install(SettingsStore* store);
+  static SettingsStore* Installed();
+  static int GetInt(std::string_view key, int default_value = 0);
+  static std::string GetString(std::string_view key, std::string_view default_value = "");
+  static void SetInt(std::string_view key, int value);
+  static void SetString(std::string_view key, std::string_view value);
+  static bool HasKey(std::string_view key);
+  static void DeleteKey(std::string_view key);
+  static void DeleteAll();
+  static bool Save();
+};
+
+}  // namespace wk

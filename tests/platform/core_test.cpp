@@ -1,0 +1,109 @@
+// Events, random numbers, maths and transforms.
+#include <gtest/gtest.h>
+
+#include "platform/core/Event.h"
+#include "platform/core/Random.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+TEST(Event, CallsInSubscriptionOrderAndUnsubscribesByHandle) {
+  wk::Event<int> ev;
+  std::vector<int> seen;
+  EXPECT_FALSE(ev.HasSubscribers());
+  ev.Raise(0);  // nothing happens
+  auto a = ev.Subscribe([&](int v) { seen.push_back(v * 1); });
+  ev.Subscribe([&](int v) { seen.push_back(v * 10); });
+  EXPECT_TRUE(ev.HasSubscribers());
+  ev.Raise(1);
+  EXPECT_TRUE(ev.Unsubscribe(a));
+  EXPECT_FALSE(ev.Unsubscribe(a));
+  ev.Raise(2);
+  EXPECT_EQ(seen, (std::vector<int>{1, 10, 20}));
+}
+
+TEST(Event, HandlersMayChangeTheListWhileItRuns) {
+  wk::Event<> ev;
+  std::vector<std::string> seen;
+  wk::Subscription second;
+  wk::Subscription self;
+  self = ev.Subscribe([&] {
+    seen.push_back("first");
+    ev.Unsubscribe(self);
+    ev.Unsubscribe(second);
+    ev.Subscribe([&] { seen.push_back("added"); });
+  });
+  second = ev.Subscribe([&] { seen.push_back("second"); });
+  ev.Raise();
+  EXPECT_EQ(seen, std::vector<std::string>{"first"});
+  ev.Raise();
+  EXPECT_EQ(seen, (std::vector<std::string>{"first", "added"}));
+}
+
+TEST(Random, SameSeedSameSequence) {
+  wk::Random::Seed(42);
+  std::vector<int> a;
+  for (int i = 0; i < 20; ++i) a.push_back(wk::Random::Range(0, 1000));
+  wk::Random::Seed(42);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(a[size_t(i)], wk::Random::Range(0, 1000));
+}
+
+TEST(Random, RangesAndShapes) {
+  wk::Random::Seed(7);
+  bool saw_low = false, saw_high = false;
+  for (int i = 0; i < 10000; ++i) {
+    const int v = wk::Random::Range(3, 6);
+    ASSERT_GE(v, 3);
+    ASSERT_LT(v, 6);
+    saw_low |= v == 3;
+    saw_high |= v == 5;
+    const float f = wk::Random::Range(-1.0f, 2.0f);
+    ASSERT_GE(f, -1.0f);
+    ASSERT_LE(f, 2.0f);
+    ASSERT_LE(glm::length(wk::Random::InsideUnitCircle()), 1.0f + 1e-6f);
+    ASSERT_NEAR(glm::length(wk::Random::OnUnitSphere()), 1.0f, 1e-4f);
+  }
+  EXPECT_TRUE(saw_low && saw_high);
+  EXPECT_EQ(wk::Random::Range(5, 5), 5);
+  // Both ends of a float range can come out.
+  EXPECT_EQ(wk::Random::FromBits(0, 1.0f, 2.0f), 1.0f);
+  EXPECT_EQ(wk::Random::FromBits(0xFFFFFFFFu, 1.0f, 2.0f), 2.0f);
+}
+
+TEST(Transform, AxesEulerAndLookAt) {
+  TestWorld tw;
+  wk::Entity* e = tw.Create("e");
+  auto& t = e->transform();
+  t.set_euler_angles({0, 90, 0});
+  EXPECT_NEAR(t.forward().x, 1, 1e-5);
+  EXPECT_NEAR(t.right().z, -1, 1e-5);
+  t.set_euler_angles({30, 200, 10});
+  const wk::Vec3 e2 = t.euler_angles();
+  EXPECT_NEAR(e2.x, 30, 1e-3);
+  EXPECT_NEAR(e2.y, 200, 1e-3);
+  EXPECT_NEAR(e2.z, 10, 1e-3);
+  t.set_position({0, 0, 0});
+  t.LookAt(wk::Vec3(0, 0, -5));
+  EXPECT_NEAR(t.forward().z, -1, 1e-5);
+  EXPECT_NEAR(t.up().y, 1, 1e-5);
+}
+
+TEST(Transform, ParentsCarryChildren) {
+  TestWorld tw;
+  wk::Entity* p = tw.Create("p");
+  wk::Entity* c = tw.Create("c", p);
+  c->transform().set_local_position({0, 0, 1});
+  p->transform().set_position({10, 0, 0});
+  p->transform().set_euler_angles({0, 90, 0});
+  EXPECT_NEAR(c->transform().position().x, 11, 1e-5);
+  c->SetParent(nullptr, true);
+  EXPECT_NEAR(c->transform().position().x, 11, 1e-5);
+  c->transform().Translate({0, 0, 1}, wk::Space::World);
+  EXPECT_NEAR(c->transform().position().z, 1, 1e-5);
+  c->transform().SetParent(&p->transform(), true);
+  EXPECT_NEAR(c->transform().position().x, 11, 1e-5);
+  c->transform().Rotate({0, 1, 0}, 90, wk::Space::Self);
+  EXPECT_NEAR(c->transform().forward().z, -1, 1e-5);
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// The order of component hooks and what switching things on and off does to them.
+#include <gtest/gtest.h>
+
+#include "support/TestWorld.h"
+
+namespace {
+
+std::vector<std::string>* g_trace = nullptr;
+
+struct Probe : wk::Component {
+  std::string label = "p";
+  int updates = 0;
+  int fixed = 0;
+  void Note(const char* hook) {
+    if (g_trace) g_trace->push_back(label + "." + hook);
+  }
+  void Awake() override { Note("Awake"); }
+  void OnEnable() override { Note("OnEnable"); }
+  void Start() override { Note("Start"); }
+  void FixedUpdate() override {
+    if (fixed++ == 0 && label != "p") Note("FixedUpdate");
+  }
+  void Update() override {
+    if (updates++ == 0) Note("Update");
+  }
+  void OnDisable() override { Note("OnDisable"); }
+  void OnDestroy() override { Note("OnDestroy"); }
+  static void Describe(wk::TypeBuilder<Probe>& t) { t.Field("label", &Probe::label); }
+};
+
+// A probe that switches its own entity off when it wakes up.
+struct SelfOff : wk::Component {
+  void Awake() override { entity().SetActive(false); }
+};
+
+struct Quiet : wk::Component {};
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wk::TypeRegistry::Get().Add<Probe>("Probe");
+    wk::TypeRegistry::Get().Add<SelfOff>("SelfOff");
+    wk::TypeRegistry::Get().Add<Quiet>("Quiet");
+    g_trace = &trace;
+  }
+  void TearDown() override { g_trace = nullptr; }
+  std::vector<std::string> trace;
+};
+
+TEST_F(Lifecycle, SceneLoadRunsHooksInFrameOrder) {
+  TestWorld tw;
+  tw.Load(R"({"entities": [
+    {"name": "A", "components": [{"type": "Probe", "label": "a"}],
+     "children": [{"name": "B", "components": [{"type": "Probe", "label": "b"}]}]}]})");
+  tw.Frames(2, 0.02f);
+  const std::vector<std::string> want = {"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable",
+                                         "a.Start", "b.Start", "a.FixedUpdate", "b.FixedUpdate",
+                                         "a.Update", "b.Update"};
+  EXPECT_EQ(trace, want);
+}
+
+TEST_F(Lifecycle, OnlyOverriddenHooksAreScheduled) {
+  TestWorld tw;
+  tw.Create("q")->AddComponent<Quiet>();
+  EXPECT_EQ(tw.world().update_count(), 0u);
+  tw.Create("p")->AddComponent<Probe>();
+  EXPECT_EQ(tw.world().update_count(), 1u);
+}
+
+TEST_F(Lifecycle, SwitchingOffAndOnCallsDisableEnableButNotAwakeOrStartAgain) {
+  TestWorld tw;
+  wk::Entity* e = tw.Create("e");
+  e->AddComponent<Probe>();
+  tw.Frames(1);
+  trace.clear();
+  e->SetActive(false);
+  e->SetActive(true);
+  tw.Frames(1);
+  EXPECT_EQ(trace, (std::vector<std::string>{"p.OnDisable", "p.OnEnable"}));
+}
+
+TEST_F(Lifecycle, InactiveEntityWakesOnlyWhenSwitchedOn) {
+  TestWorld tw;
+  tw.Load(R"({"entities": [{"name": "A", "active": false,
+              "components": [{"type": "Probe"}]}]})");
+  tw.Frames(3);
+  EXPECT_TRUE(trace.empty());
+  tw.Find("A")->SetActive(true);
+  tw.Frames(1);
+  EXPECT_EQ(trace, (std::vector<std::string>{"p.Awake", "p.OnEnable", "p.Start", "p.Update"}));
+}
+
+TEST_F(Lifecycle, DisabledComponentAwakesButIsNotEnabled) {
+  TestWorld tw;
+  tw.Load(R"({"entities": [{"name": "A", "components": [{"type": "Probe", "enabled": false}]}]})");
+  tw.Frames(1);
+  EXPECT_EQ(trace, (std::vector<std::string>{"p.Awake"}));
+  tw.Find("A")->GetComponent<Probe>()->set_enabled(true);
+  tw.Frames(1);
+  EXPECT_EQ(trace, (std::vector<std::string>{"p.Awake", "p.OnEnable", "p.Start", "p.Update"}));
+}
+
+TEST_F(Lifecycle, DestroyIsDeferredToTheEndOfTheFrame) {
+  TestWorld tw;
+  wk::Entity* e = tw.Create("e");
+  e->AddComponent<Probe>();
+  tw.Frames(1);
+  wk::EntityRef ref = e;
+  trace.clear();
+  tw.world().Destroy(e);
+  EXPECT_TRUE(ref);  // still there until the frame ends
+  tw.Frames(1);
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(trace, (std::vector<std::string>{"p.OnDisable", "p.OnDestroy"}));
+}
+
+TEST_F(Lifecycle, SceneUnloadDestroysAllButSurvivors) {
+  TestWorld tw;
+  tw.Load(R"({"entities": [{"name": "Keep", "components": [{"type": "Probe", "label": "k"}]},
+                           {"name": "Drop", "components": [{"type": "Probe", "label": "d"}]}]})");
+  tw.world().DontDestroyOnLoad(tw.Find("Keep"));
+  trace.clear();
+  tw.Load(R"({"entities": []})", "next");
+  EXPECT_EQ(trace, (std::vector<std::string>{"d.OnDisable", "d.OnDestroy"}));
+  EXPECT_NE(tw.world().Find("Keep"), nullptr);
+  EXPECT_EQ(tw.world().Find("Drop"), nullptr);
+}
+
+TEST_F(Lifecycle, HookThatSwitchesItsEntityOffStopsTheWakeUp) {
+  TestWorld tw;
+  tw.Load(R"({"entities": [{"name": "A", "components": [{"type": "SelfOff"}, {"type": "Probe"}],
+              "children": [{"name": "B", "components": [{"type": "Probe", "label": "b"}]}]}]})");
+  EXPECT_FALSE(tw.Find("A")->ActiveInHierarchy());
+  EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(Lifecycle, FindSkipsInactiveUnlessAsked) {
+  TestWorld tw;
+  tw.Load(R"({"entities": [{"name": "A", "children": [
+              {"name": "B", "active": false, "components": [{"type": "Probe"}]}]}]})");
+  EXPECT_EQ(tw.world().Find("B"), nullptr);
+  EXPECT_NE(tw.world().Find("A"), nullptr);
+  EXPECT_EQ(tw.world().FindObjectOfType<Probe>(), nullptr);
+  EXPECT_NE(tw.world().FindObjectOfType<Probe>(true), nullptr);
+  EXPECT_EQ(tw.Find("A")->GetComponentInChildren<Probe>(), nullptr);
+  EXPECT_NE(tw.Find("A")->GetComponentInChildren<Probe>(true), nullptr);
+  EXPECT_NE(tw.Find("A/B")->GetComponentInParent<Probe>(), nullptr);
+}
+
+TEST_F(Lifecycle, SiblingOrder) {
+  TestWorld tw;
+  wk::Entity* p = tw.Create("p");
+  wk::Entity* a = tw.Create("a", p);
+  wk::Entity* b = tw.Create("b", p);
+  wk::Entity* c = tw.Create("c", p);
+  c->set_sibling_index(0);
+  EXPECT_EQ(p->child(0), c);
+  a->transform().SetAsLastSibling();
+  EXPECT_EQ(p->child(2), a);
+  EXPECT_EQ(b->sibling_index(), 1);
+  b->transform().SetAsFirstSibling();
+  EXPECT_EQ(p->child(0), b);
+}
+
+TEST_F(Lifecycle, InstanceIdsAreUnique) {
+  TestWorld tw;
+  wk::Entity* a = tw.Create("a");
+  wk::Entity* b = tw.Create("b");
+  EXPECT_NE(a->instance_id(), b->instance_id());
+}
+
+TEST_F(Lifecycle, StaticInstanceClearsWhenItsSceneUnloads) {
+  TestWorld tw;
+  static wk::StaticInstance<Probe> instance;
+  tw.Load(R"({"entities": [{"name": "A", "components": [{"type": "Probe"}]}]})");
+  Probe* first = instance.Get();
+  ASSERT_NE(first, nullptr);
+  tw.Load(R"({"entities": []})", "empty");
+  EXPECT_EQ(instance.Get(), nullptr);
+}
+
+}  // namespace

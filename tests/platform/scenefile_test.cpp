@@ -1,0 +1,214 @@
+// Scene files: fields of every kind, references, templates, and errors that say where.
+#include <gtest/gtest.h>
+
+#include "support/TestWorld.h"
+
+namespace {
+
+enum class Kind { Zebra = 0, Lion = 1, Wolf = 2 };
+
+struct Entry {
+  Kind kind = Kind::Zebra;
+  int value = 0;
+  wk::EntityRef where;
+  static void Describe(wk::RecordBuilder<Entry>& r) {
+    r.Field("kind", &Entry::kind).Field("value", &Entry::value).Field("where", &Entry::where);
+  }
+};
+
+struct Target : wk::Component {
+  int hp = 5;
+};
+
+struct Holder : wk::Component {
+  bool flag = false;
+  int count = 1;
+  float speed = 2.5f;
+  std::string label = "x";
+  wk::Vec2 v2{0};
+  wk::Vec3 v3{0};
+  wk::Quat rot{1, 0, 0, 0};
+  wk::Color color{1, 1, 1, 1};
+  Kind kind = Kind::Zebra;
+  std::vector<int> numbers;
+  std::vector<Entry> entries;
+  std::map<std::string, float> weights;
+  wk::EntityRef other;
+  wk::Ref<Target> target;
+  wk::TemplateRef tmpl;
+  wk::AssetRef clip;
+  static void Describe(wk::TypeBuilder<Holder>& t) {
+    t.Field("flag", &Holder::flag)
+        .Field("count", &Holder::count)
+        .Field("speed", &Holder::speed)
+        .Field("label", &Holder::label)
+        .Field("v2", &Holder::v2)
+        .Field("v3", &Holder::v3)
+        .Field("rot", &Holder::rot)
+        .Field("color", &Holder::color)
+        .Field("kind", &Holder::kind)
+        .Field("numbers", &Holder::numbers)
+        .Field("entries", &Holder::entries)
+        .Field("weights", &Holder::weights)
+        .Field("other", &Holder::other)
+        .Field("target", &Holder::target)
+        .Field("tmpl", &Holder::tmpl)
+        .Field("clip", &Holder::clip);
+  }
+};
+
+// A derived type takes its base's fields.
+struct Special : Holder {
+  int extra = 0;
+  static void Describe(wk::TypeBuilder<Special>& t) {
+    t.Inherit<Holder>().Field("extra", &Special::extra);
+  }
+};
+
+class SceneFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& r = wk::TypeRegistry::Get();
+    r.Add<Target>("Target");
+    r.Add<Holder>("Holder");
+    r.Add<Special>("Special");
+  }
+};
+
+constexpr const char* kFull = R"({"settings": {"sky": "dusk"}, "entities": [
+  {"name": "Root", "tag": "Player", "layer": 8, "position": [1, 2, 3], "rotation": [0, 90, 0],
+   "scale": [2, 2, 2],
+   "components": [{"type": "Holder", "flag": true, "count": 7, "speed": 0.5, "label": "hi",
+     "v2": [1, 2], "v3": [1, 2, 3], "rot": [0, 0, 0, 1], "color": "#ff000080", "kind": 2,
+     "numbers": [1, 2, 3],
+     "entries": [{"kind": 1, "value": 4, "where": "Root/Child"}, {"value": 9}],
+     "weights": {"a": 0.5, "b": 1.5},
+     "other": "Root/Child", "target": "Other", "tmpl": "animals/Wolf", "clip": "sound/event"}],
+   "children": [{"name": "Child"}, {"name": "Child", "active": false}]},
+  {"name": "Other", "components": [{"type": "Target"}]}]})";
+
+TEST_F(SceneFiles, ReadsEveryKindOfField) {
+  TestWorld tw;
+  wk::Scene& s = tw.Load(kFull);
+  EXPECT_EQ(s.settings["sky"], "dusk");
+  wk::Entity* root = tw.Find("Root");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->tag(), "Player");
+  EXPECT_EQ(root->layer(), 8);
+  EXPECT_NEAR(root->transform().euler_angles().y, 90, 1e-3);
+  Holder* h = root->GetComponent<Holder>();
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(h->flag);
+  EXPECT_EQ(h->count, 7);
+  EXPECT_FLOAT_EQ(h->speed, 0.5f);
+  EXPECT_EQ(h->label, "hi");
+  EXPECT_EQ(h->v3, wk::Vec3(1, 2, 3));
+  EXPECT_NEAR(h->color.a, 128 / 255.0f, 1e-6);
+  EXPECT_EQ(h->kind, Kind::Wolf);
+  EXPECT_EQ(h->numbers, (std::vector<int>{1, 2, 3}));
+  ASSERT_EQ(h->entries.size(), 2u);
+  EXPECT_EQ(h->entries[0].kind, Kind::Lion);
+  EXPECT_EQ(h->entries[0].where.Get(), tw.Find("Root/Child"));
+  EXPECT_EQ(h->entries[1].value, 9);
+  EXPECT_FLOAT_EQ(h->weights["b"], 1.5f);
+  EXPECT_EQ(h->other.Get(), root->child(0));
+  EXPECT_EQ(h->target.Get(), tw.Find("Other")->GetComponent<Target>());
+  EXPECT_EQ(h->tmpl.name, "animals/Wolf");
+  EXPECT_EQ(h->clip.path, "sound/event");
+  EXPECT_EQ(tw.Find("Root/Child[1]"), root->child(1));
+}
+
+TEST_F(SceneFiles, RoundTripsThroughJson) {
+  TestWorld tw;
+  tw.Load(kFull);
+  const wk::Json first = wk::SaveSceneJson(tw.world().active_scene());
+  tw.Load(first.dump(), "again");
+  const wk::Json second = wk::SaveSceneJson(tw.world().active_scene());
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(tw.Find("Root")->GetComponent<Holder>()->other.Get(), tw.Find("Root/Child"));
+}
+
+struct BadCase {
+  const char* name;
+  const char* json;
+  const char* expect;  // a piece of the error text
+};
+
+class BadScenes : public SceneFiles, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadScenes, NameWhereAndLoadNothing) {
+  TestWorld tw;
+  tw.Load(R"({"entities": [{"name": "Before"}]})", "before");
+  const wk::LoadResult r = tw.world().LoadSceneFromJson(GetParam().json, "bad");
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find(GetParam().expect), std::string::npos) << r.error;
+  EXPECT_EQ(tw.world().active_scene().name(), "before");
+  EXPECT_NE(tw.Find("Before"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadScenes,
+    ::testing::Values(
+        BadCase{"syntax", "{\"entities\": [\n {\"name\": }]}", "bad.json: line 2, column 11"},
+        BadCase{"unknown_type", R"({"entities": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+                "bad.json: entity \"A\": unknown component type \"Nope\""},
+        BadCase{"unknown_field",
+                R"({"entities": [{"name": "A", "components": [{"type": "Holder", "cnt": 1}]}]})",
+                "entity \"A\": component Holder: unknown field \"cnt\""},
+        BadCase{"wrong_kind",
+                R"({"entities": [{"name": "A", "children": [{"name": "B",
+                    "components": [{"type": "Holder", "count": "many"}]}]}]})",
+                "entity \"A/B\": component Holder: field \"count\": expected an integer"},
+        BadCase{"nested_field",
+                R"({"entities": [{"name": "A", "components": [{"type": "Holder",
+                    "entries": [{}, {"value": true}]}]}]})",
+                "field \"entries[1].value\": expected an integer"},
+        BadCase{"dangling",
+                R"({"entities": [{"name": "A", "components": [{"type": "Holder", "other": "Gone"}]}]})",
+                "component Holder: field \"other\": no entity at that path (\"Gone\")"},
+        BadCase{"wrong_component",
+                R"({"entities": [{"name": "A", "components": [{"type": "Holder", "target": "A"}]}]})",
+                "field \"target\": the entity has no component of the referenced type"},
+        BadCase{"bad_layer", R"({"entities": [{"name": "A", "layer": 40}]})", "\"layer\" must be"},
+        BadCase{"unknown_key", R"({"entities": [{"name": "A", "colour": 1}]})",
+                "unknown key \"colour\""},
+        BadCase{"not_object", R"([1, 2])", "a scene file must be an object"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneFiles, MissingSceneFileIsAnErrorNotACrash) {
+  TestWorld tw;
+  EXPECT_FALSE(tw.world().LoadSceneNow("no_such_scene").ok);
+  EXPECT_FALSE(tw.world().LoadSceneNow("../etc/passwd").ok);
+}
+
+TEST_F(SceneFiles, InheritedFieldsLoad) {
+  TestWorld tw;
+  tw.Load(R"({"entities": [{"name": "A", "components": [{"type": "Special", "count": 3, "extra": 4}]}]})");
+  Special* s = tw.Find("A")->GetComponent<Special>();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->count, 3);
+  EXPECT_EQ(s->extra, 4);
+  EXPECT_EQ(tw.Find("A")->GetComponent<Holder>(), s);
+}
+
+TEST_F(SceneFiles, CopyRemapsReferencesInsideTheTree) {
+  TestWorld tw;
+  tw.Load(R"({"entities": [
+    {"name": "Outside", "components": [{"type": "Target"}]},
+    {"name": "Wolf", "position": [5, 0, 0], "components": [{"type": "Holder", "count": 3,
+       "other": "Wolf/Head", "target": "Wolf/Head", "entries": [{"where": "Outside"}]}],
+     "children": [{"name": "Head", "components": [{"type": "Target"}]}]}]})");
+  wk::Entity* wolf = tw.Find("Wolf");
+  wk::Entity* copy = tw.world().Instantiate(*wolf);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, wolf);
+  EXPECT_EQ(copy->transform().position(), wk::Vec3(5, 0, 0));
+  Holder* h = copy->GetComponent<Holder>();
+  EXPECT_EQ(h->count, 3);
+  EXPECT_EQ(h->other.Get(), copy->child(0));
+  EXPECT_EQ(h->target.Get(), copy->child(0)->GetComponent<Target>());
+  EXPECT_EQ(h->entries[0].where.Get(), tw.Find("Outside"));  // outside the tree: kept
+  EXPECT_EQ(wolf->GetComponent<Holder>()->other.Get(), wolf->child(0));
+}
+
+}  // namespace
