@@ -1,0 +1,441 @@
+#include "platform/web/Web.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "platform/core/Log.h"
+
+namespace wk {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One download in flight. Owned by the state's table; curl's write callback and CURLOPT_PRIVATE
+// point at it, so it never moves (the table holds unique_ptrs).
+struct Transfer {
+  std::weak_ptr<WebRequest> request;
+  const WebRequest* identity = nullptr;  // compared only, never dereferenced
+  CURL* easy = nullptr;
+  WebKind kind = WebKind::Text;
+  std::string url;  // the current hop
+  bool loopback_http = false;
+  size_t limit = 0;
+  std::vector<uint8_t> body;
+  bool too_large = false;
+  int redirects = 0;
+  Clock::time_point deadline;
+  char error[CURL_ERROR_SIZE] = {};
+};
+
+struct WebState {
+  bool curl_ready = false;
+  CURLM* multi = nullptr;
+  std::vector<std::unique_ptr<Transfer>> transfers;
+  double total_seconds = Web::kDefaultTotalSeconds;
+  double connect_seconds = Web::kDefaultConnectSeconds;
+};
+
+WebState& State() {
+  static WebState state;
+  return state;
+}
+
+// Addresses go into the log as they came, minus anything that could break the log line.
+std::string Printable(std::string_view url) {
+  constexpr size_t kMaxLogged = 400;
+  std::string out;
+  for (char c : url.substr(0, kMaxLogged)) {
+    const auto u = static_cast<unsigned char>(c);
+    out += (u < 0x20 || u == 0x7f) ? '?' : c;
+  }
+  if (url.size() > kMaxLogged) out += "...";
+  return out;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool IsLoopbackHost(const std::string& host) {
+  const std::string h = Lower(host);
+  return h == "127.0.0.1" || h == "localhost" || h == "[::1]" || h == "::1";
+}
+
+struct Address {
+  std::string scheme;
+  std::string host;
+};
+
+// Parses with curl's own parser, so the host we check is the host curl will connect to
+// ("http://127.0.0.1@example.com/" goes to example.com).
+std::optional<Address> Parse(const std::string& url) {
+  for (char c : url) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7f) return std::nullopt;
+  }
+  CURLU* handle = curl_url();
+  if (!handle) return std::nullopt;
+  std::optional<Address> out;
+  char* scheme = nullptr;
+  char* host = nullptr;
+  if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK && host[0] != '\0') {
+    out = Address{Lower(scheme), host};
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_url_cleanup(handle);
+  return out;
+}
+
+// Null when the address may be fetched. Plain http is for tests against this machine only, and a
+// redirect may keep it only when it already had it: an https page never sends us into local
+// services.
+std::optional<std::string> Refusal(const std::string& url, bool http_loopback_allowed,
+                                   bool& loopback_http) {
+  loopback_http = false;
+  const std::optional<Address> address = Parse(url);
+  if (!address) return "malformed address";
+  if (address->scheme == "https") return std::nullopt;
+  if (address->scheme == "http") {
+    if (!IsLoopbackHost(address->host)) return "plain http is only allowed to loopback";
+    if (!http_loopback_allowed) return "redirect from https to plain http";
+    loopback_http = true;
+    return std::nullopt;
+  }
+  return "scheme \"" + Printable(address->scheme) + "\" is not allowed";
+}
+
+WebResult Failure(std::string reason, int http_status = 0) {
+  WebResult r;
+  r.ok = false;
+  r.http_status = http_status;
+  r.error = std::move(reason);
+  return r;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  // MAXFILESIZE only trusts a Content-Length; a body without one is stopped here. Returning short
+  // makes curl abort the transfer with CURLE_WRITE_ERROR.
+  if (bytes > t->limit - t->body.size()) {
+    t->too_large = true;
+    return 0;
+  }
+  t->body.insert(t->body.end(), data, data + bytes);
+  return bytes;
+}
+
+long Milliseconds(double seconds) {
+  return std::max(1L, long(seconds * 1000.0));
+}
+
+bool EnsureCurl() {
+  WebState& s = State();
+  if (!s.curl_ready) {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return false;
+    s.curl_ready = true;
+  }
+  if (!s.multi) s.multi = curl_multi_init();
+  return s.multi != nullptr;
+}
+
+// Points the transfer's handle at its current hop, with what is left of the time limit.
+bool Configure(Transfer& t) {
+  const double left = std::chrono::duration<double>(t.deadline - Clock::now()).count();
+  if (left <= 0.0) return false;
+  const long total_ms = Milliseconds(left);
+  const long connect_ms = std::min(total_ms, Milliseconds(State().connect_seconds));
+  t.body.clear();
+  t.too_large = false;
+  t.error[0] = '\0';
+  CURL* e = t.easy;
+  bool ok = true;
+  ok &= curl_easy_setopt(e, CURLOPT_URL, t.url.c_str()) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
+  // Redirects are followed by Poll, hop by hop, so each target passes Refusal() first; curl's own
+  // following stays off, and is bounded even if someone turns it on.
+  ok &= curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_MAXREDIRS, long(Web::kMaxRedirects)) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connect_ms) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, total_ms) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.limit)) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_WRITEDATA, &t) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error) == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_PRIVATE, &t) == CURLE_OK;
+  // A proxy from the environment must never see loopback traffic (nor hold tests hostage).
+  ok &= curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1") == CURLE_OK;
+  ok &= curl_easy_setopt(e, CURLOPT_USERAGENT, "Wildkin") == CURLE_OK;
+  return ok;
+}
+
+void Release(Transfer& t) {
+  if (!t.easy) return;
+  if (State().multi) curl_multi_remove_handle(State().multi, t.easy);
+  curl_easy_cleanup(t.easy);
+  t.easy = nullptr;
+}
+
+// Removes the transfer from the table and frees its handle.
+void Drop(Transfer* t) {
+  auto& list = State().transfers;
+  auto it = std::find_if(list.begin(), list.end(), [t](const auto& p) { return p.get() == t; });
+  if (it == list.end()) return;
+  Release(**it);
+  list.erase(it);
+}
+
+std::string CurlReason(CURLcode code, const Transfer& t) {
+  if (t.too_large || code == CURLE_FILESIZE_EXCEEDED) return "too large";
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return "timed out";
+    case CURLE_COULDNT_CONNECT:
+      return "could not connect";
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "could not resolve host";
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return std::string("certificate check failed (") + t.error + ")";
+    default:
+      break;
+  }
+  return t.error[0] ? std::string(t.error) : std::string(curl_easy_strerror(code));
+}
+
+WebResult Success(const Transfer& t, int status) {
+  WebResult r;
+  r.http_status = status;
+  if (t.kind == WebKind::Text) {
+    r.text.assign(t.body.begin(), t.body.end());
+  } else if (!DecodeImage(t.body.data(), t.body.size(), r.width, r.height, r.rgba)) {
+    return Failure("not an image", status);
+  }
+  r.ok = true;
+  return r;
+}
+
+enum class Outcome { Finished, Redirected };
+
+// Decides what a finished hop means: a result, or the next hop (already configured).
+Outcome Settle(Transfer& t, CURLcode code, WebResult& result) {
+  if (code != CURLE_OK) {
+    result = Failure(CurlReason(code, t));
+    return Outcome::Finished;
+  }
+  long status = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+  const int http = int(status);
+  if (http >= 300 && http < 400) {
+    char* location = nullptr;
+    curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
+    if (!location) {
+      result = Failure("HTTP status " + std::to_string(http), http);
+      return Outcome::Finished;
+    }
+    if (t.redirects >= Web::kMaxRedirects) {
+      result = Failure("too many redirects", http);
+      return Outcome::Finished;
+    }
+    const std::string target = location;  // owned by the handle until it is reused
+    bool loopback_http = false;
+    if (auto refused = Refusal(target, t.loopback_http, loopback_http)) {
+      result = Failure("redirect refused (" + *refused + ") to " + Printable(target), http);
+      return Outcome::Finished;
+    }
+    t.url = target;
+    t.loopback_http = loopback_http;
+    ++t.redirects;
+    if (!Configure(t)) {
+      result = Failure("timed out", http);
+      return Outcome::Finished;
+    }
+    return Outcome::Redirected;
+  }
+  if (http < 200 || http >= 300) {
+    result = Failure("HTTP status " + std::to_string(http), http);
+    return Outcome::Finished;
+  }
+  result = Success(t, http);
+  return Outcome::Finished;
+}
+
+}  // namespace
+
+void WebRequest::OnDone(std::function<void(const WebResult&)> callback) {
+  if (!callback) return;
+  if (done_) {
+    callback(result_);
+    return;
+  }
+  callbacks_.push_back(std::move(callback));
+}
+
+void WebRequest::Cancel() {
+  if (!done_) Web::CancelRequest(this);
+}
+
+void WebRequest::Complete(WebResult result) {
+  if (done_) return;
+  done_ = true;
+  if (!result.ok) {
+    result.text.clear();
+    result.rgba.clear();
+    result.width = result.height = 0;
+    Log::Error("Web download failed (" + result.error + "): " + Printable(url_));
+  }
+  result_ = std::move(result);
+  // Moved out first: a callback that holds this request's shared_ptr would otherwise keep itself
+  // alive forever, and one may register further callbacks while we walk these.
+  auto callbacks = std::move(callbacks_);
+  callbacks_.clear();
+  for (auto& callback : callbacks) callback(result_);
+}
+
+std::shared_ptr<WebRequest> Web::GetText(std::string url) {
+  return Start(std::move(url), WebKind::Text);
+}
+
+std::shared_ptr<WebRequest> Web::GetImage(std::string url) {
+  return Start(std::move(url), WebKind::Image);
+}
+
+std::shared_ptr<WebRequest> Web::Start(std::string url, WebKind kind) {
+  std::shared_ptr<WebRequest> request(new WebRequest(url, kind));
+  bool loopback_http = false;
+  if (auto refused = Refusal(url, true, loopback_http)) {
+    request->Complete(Failure(*refused));
+    return request;
+  }
+  if (!EnsureCurl()) {
+    request->Complete(Failure("libcurl could not start"));
+    return request;
+  }
+  WebState& s = State();
+  auto t = std::make_unique<Transfer>();
+  t->request = request;
+  t->identity = request.get();
+  t->kind = kind;
+  t->url = std::move(url);
+  t->loopback_http = loopback_http;
+  t->limit = kind == WebKind::Text ? kTextLimitBytes : kImageLimitBytes;
+  t->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(s.total_seconds));
+  t->easy = curl_easy_init();
+  if (!t->easy || !Configure(*t) || curl_multi_add_handle(s.multi, t->easy) != CURLM_OK) {
+    if (t->easy) curl_easy_cleanup(t->easy);
+    request->Complete(Failure("could not set up the transfer"));
+    return request;
+  }
+  s.transfers.push_back(std::move(t));
+  return request;
+}
+
+void Web::Poll() {
+  WebState& s = State();
+  if (s.transfers.empty() || !s.multi) return;
+
+  // Nobody is waiting for these any more.
+  for (size_t i = s.transfers.size(); i-- > 0;) {
+    if (s.transfers[i]->request.expired()) Drop(s.transfers[i].get());
+  }
+  if (s.transfers.empty()) return;
+
+  int running = 0;
+  curl_multi_perform(s.multi, &running);
+
+  std::vector<std::pair<std::shared_ptr<WebRequest>, WebResult>> finished;
+  std::vector<Transfer*> next_hops;
+  int queued = 0;
+  while (CURLMsg* msg = curl_multi_info_read(s.multi, &queued)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    Transfer* t = nullptr;
+    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+    const CURLcode code = msg->data.result;
+    curl_multi_remove_handle(s.multi, msg->easy_handle);
+    if (!t) continue;
+    WebResult result;
+    if (Settle(*t, code, result) == Outcome::Redirected) {
+      next_hops.push_back(t);
+      continue;
+    }
+    if (auto request = t->request.lock())
+      finished.emplace_back(std::move(request), std::move(result));
+    Drop(t);
+  }
+  // Re-added only after curl's message queue is drained, so no message of the old hop is mixed up
+  // with the new one.
+  for (Transfer* t : next_hops) {
+    if (curl_multi_add_handle(s.multi, t->easy) != CURLM_OK) {
+      if (auto request = t->request.lock())
+        finished.emplace_back(std::move(request), Failure("could not follow the redirect"));
+      Drop(t);
+    }
+  }
+  // Callbacks last: they may start, cancel or shut down downloads, which changes the table.
+  for (auto& [request, result] : finished) request->Complete(std::move(result));
+}
+
+void Web::CancelRequest(WebRequest* request) {
+  auto& list = State().transfers;
+  auto it = std::find_if(list.begin(), list.end(),
+                         [request](const auto& t) { return t->identity == request; });
+  // Keeps the request alive through its callbacks even if one of them drops the caller's pointer.
+  std::shared_ptr<WebRequest> keep;
+  if (it != list.end()) {
+    keep = (*it)->request.lock();
+    Drop(it->get());
+  }
+  request->Complete(Failure("cancelled"));
+}
+
+void Web::Shutdown() {
+  WebState& s = State();
+  std::vector<std::shared_ptr<WebRequest>> cancelled;
+  auto transfers = std::move(s.transfers);
+  s.transfers.clear();
+  for (auto& t : transfers) {
+    if (auto request = t->request.lock()) cancelled.push_back(std::move(request));
+    Release(*t);
+  }
+  transfers.clear();
+  if (s.multi) curl_multi_cleanup(s.multi);
+  s.multi = nullptr;
+  if (s.curl_ready) curl_global_cleanup();
+  s.curl_ready = false;
+  for (auto& request : cancelled) request->Complete(Failure("cancelled"));
+}
+
+int Web::Pending() {
+  return int(State().transfers.size());
+}
+
+void Web::SetTimeLimits(double total_seconds, double connect_seconds) {
+  State().total_seconds = total_seconds > 0.0 ? total_seconds : kDefaultTotalSeconds;
+  State().connect_seconds = connect_seconds > 0.0 ? connect_seconds : kDefaultConnectSeconds;
+}
+
+double Web::TotalTimeLimit() {
+  return State().total_seconds;
+}
+double Web::ConnectTimeLimit() {
+  return State().connect_seconds;
+}
+void Web::ResetTimeLimits() {
+  SetTimeLimits(kDefaultTotalSeconds, kDefaultConnectSeconds);
+}
+
+}  // namespace wk
