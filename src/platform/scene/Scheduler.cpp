@@ -124,6 +124,7 @@ RoutineId Scheduler::Start(Component* owner, std::string_view name, Routine rout
   r->owner_handle = owner;
   r->name.assign(name);
   r->root = r->leaf = h;
+  Compact();
   r->slot = int(active_.size());
   h.promise().record = r;
   active_.push_back(r);
@@ -161,6 +162,14 @@ void Scheduler::Finish(detail::RoutineRecord* r) {
   // Destroying the frame runs destructors of its locals, which may be anything; the record is
   // already detached so nothing can find it again.
   if (root) root.destroy();
+}
+
+void Scheduler::Compact() {
+  // Not while Tick walks the list by index.
+  if (ticking_ || holes_ < 64 || holes_ * 2 < int(active_.size())) return;
+  std::erase(active_, nullptr);
+  for (size_t i = 0; i < active_.size(); ++i) active_[i]->slot = int(i);
+  holes_ = 0;
 }
 
 void Scheduler::Stop(Component* owner, std::string_view name) {
@@ -238,6 +247,7 @@ void Scheduler::Tick() {
   // Routines started during this pass already ran up to their first wait; they are looked at
   // from the next frame on.
   const size_t n = active_.size();
+  ticking_ = true;
   for (size_t i = 0; i < n; ++i) {
     detail::RoutineRecord* r = active_[i];
     if (!r || r->running || r->suspended_frame >= frame) continue;
@@ -255,11 +265,8 @@ void Scheduler::Tick() {
     }
     if (due) Resume(r);
   }
-  if (holes_ > 64 && holes_ * 2 > int(active_.size())) {
-    std::erase(active_, nullptr);
-    for (size_t i = 0; i < active_.size(); ++i) active_[i]->slot = int(i);
-    holes_ = 0;
-  }
+  ticking_ = false;
+  Compact();
 
   // Delayed calls: index-based, since a call may add more (they wait for a later frame).
   const size_t m = delayed_.size();

@@ -60,11 +60,13 @@ class Scheduler {
   void Resume(detail::RoutineRecord* r);
   void Finish(detail::RoutineRecord* r);
   detail::RoutineRecord* Allocate();
+  void Compact();
 
   std::vector<detail::RoutineRecord*> active_;
   std::vector<std::unique_ptr<detail::RoutineRecord>> storage_;
   std::vector<detail::RoutineRecord*> free_;
   int holes_ = 0;
+  bool ticking_ = false;
   RoutineId next_id_ = 0;
 
   struct Delayed {
