@@ -138,6 +138,7 @@ Runner::~Runner() {
 }
 
 bool Runner::Start() {
+  if (!GameSetupOk()) return false;  // the reason is logged already
   const wk::LoadResult r = world_->LoadSceneNow(options_.scene);
   if (!r.ok) return false;
   return true;

@@ -1,7 +1,50 @@
 #include "core/GameSetup.h"
 
+#include "core/GameSystems.h"
+#include "core/StaticData.h"
 #include "platform/Services.h"
+#include "platform/app/Report.h"
+#include "platform/app/Script.h"
+#include "platform/core/Log.h"
+#include "platform/ui/Ui.h"
+
+namespace {
+std::string g_setup_error;
+}
+
+void InstallGameSystems() {
+  GameSystems::Reset();
+  // Later parts add their fills here, in any order: the slots keep the creation order.
+}
+
+bool GameSetupOk(std::string* error) {
+  if (error) *error = g_setup_error;
+  return g_setup_error.empty();
+}
 
 void InstallGame(wk::World& world, const GameOptions& options) {
+  g_setup_error.clear();
   wk::InstallServices(world, options.headless);
+  // Scripts and the menus need the UI service; the engine's list installs it when it has it.
+  if (!world.GetService<wk::UiService>()) world.AddService(std::make_unique<wk::UiService>());
+  InstallGameSystems();
+
+  if (options.level >= 0) StaticData::MissionLevel = options.level;
+
+  wk::Report::Add("mission_level", [] { return StaticData::MissionLevel; });
+  wk::Report::Add("gold", [] { return StaticData::GoldCurrent; });
+  wk::Report::Add("exp", [] { return StaticData::ExpCurrent; });
+  wk::Report::Add("player_level", [] { return StaticData::PlayerLevel; });
+  wk::Report::Add("highest_level", [] { return StaticData::HigestLevel; });
+
+  if (!options.script.empty()) {
+    wk::ScriptParse parse = wk::LoadScriptFile(options.script);
+    if (!parse.ok()) {
+      g_setup_error = parse.error;
+      wk::Log::Error(parse.error);
+      return;
+    }
+    auto* script = world.AddService(std::make_unique<wk::ScriptService>(std::move(parse.commands)));
+    script->ApplyPrefs();
+  }
 }

@@ -7,8 +7,15 @@
 
 struct GameOptions {
   bool headless = true;
-  int level = -1;          // mission level to set before "game" loads; -1 leaves it alone
-  std::string script;      // timed input file for scripted runs
+  int level = -1;      // mission level to set before "game" loads; -1 leaves it alone
+  std::string script;  // timed input file for scripted runs
 };
 
 void InstallGame(wk::World& world, const GameOptions& options);
+
+// False (with the reason) when the last InstallGame could not set everything up, e.g. a script
+// with an error; the runner refuses to start then.
+bool GameSetupOk(std::string* error = nullptr);
+
+// Fills the GameSystems seams: the core's defaults, then each part's own hooks.
+void InstallGameSystems();

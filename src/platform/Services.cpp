@@ -1,10 +1,21 @@
 #include "platform/Services.h"
 
+#include "platform/animation/AnimationService.h"
+#include "platform/audio/AudioService.h"
+#include "platform/graphics/ParticleSystem.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Ui.h"
+
 namespace wk {
 
 void InstallServices(World& world, bool headless) {
+  world.AddService(std::make_unique<InputService>());  // first: the frame reads fresh key edges
   (void)world;
   (void)headless;
+  world.AddService(std::make_unique<ParticleService>());
+  world.AddService(std::make_unique<AnimationService>());  // after routines: events, hooks
+  world.AddService(std::make_unique<AudioService>());
+  world.AddService(std::make_unique<UiService>());  // last: lays out after everything moved
 }
 
 }  // namespace wk

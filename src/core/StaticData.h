@@ -1,0 +1,51 @@
+#pragma once
+// The player's progression for the whole run, shared by both scenes: gold, experience, player
+// level, the highest unlocked mission, stat upgrade levels, ally counts, and the sound clips by
+// name. Read from the stored settings once per run (Init) and written back at the save points.
+#include <array>
+#include <map>
+#include <string>
+
+#include "core/AllyInfo.h"
+#include "core/StatType.h"
+#include "platform/audio/AudioClip.h"
+
+class StaticData {
+ public:
+  static inline std::map<StatType, int> StatLevels;
+  static inline std::map<StatType, std::array<int, 10>> StatUpgradePrices;
+  static inline int ExpCurrent = 0;
+  static inline int GoldCurrent = 0;
+  static inline int PlayerLevel = 1;
+  // Never stored: a fresh run starts on mission 1.
+  static inline int MissionLevel = 1;
+  static inline int HigestLevel = 1;
+  static inline bool TutorialCompleted = false;
+  // Clips are owned by wk::AudioLibrary; these pointers stay valid for the run.
+  static inline std::map<std::string, const wk::AudioClip*> Audio;
+  static inline AllyInfo ally_info;
+  static inline bool loaded = false;
+  static constexpr std::array<int, 6> ExpToLevel{100, 200, 300, 400, 500, 600};
+  static constexpr std::array<int, 10> kUpgradePrices{30, 35, 40, 45, 50, 55, 60, 65, 70, 75};
+  // The number of numbered missions; bounds HigestLevel, not the player level.
+  static constexpr int MaxLevel = 30;
+  static constexpr int kMaxStatLevel = 10;
+
+  static void Init();
+  static void Load();
+  static void LoadDefault();
+  static void Save();
+
+  static int ExpTotal();
+  // One level at most per call: surplus experience waits for the next call.
+  static void AddExp(int value);
+  static void AddGold(int value);
+
+  static int GetStatValue(StatType type);
+  static int GetStatValueNext(StatType type);
+  static int GetUpgradePrice(StatType type);
+  static int StatLevel(StatType type);
+
+  // The stored key of a stat's upgrade level ("HealthLevel", ...).
+  static const char* LevelKey(StatType type);
+};

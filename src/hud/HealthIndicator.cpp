@@ -1,0 +1,67 @@
+#include "hud/HealthIndicator.h"
+
+#include "platform/core/Time.h"
+#include "player/PlayerController.h"
+
+void HealthIndicator::Describe(wk::TypeBuilder<HealthIndicator>& t) {
+  t.Field("sr_fill", &HealthIndicator::sr_fill)
+      .Field("sr_back", &HealthIndicator::sr_back)
+      .Field("anim_time", &HealthIndicator::anim_time)
+      .Field("tmp_vect", &HealthIndicator::tmp_vect);
+}
+
+void HealthIndicator::Init() {
+  if (inited) return;
+  wk::Shape* fill = sr_fill.Get();
+  if (!fill) return;
+  fill_trans = &fill->entity();
+  base_x_scale = x_scale = fill->transform().local_scale().x;
+  inited = true;
+}
+
+void HealthIndicator::value(float v) {
+  x_scale = base_x_scale * v;
+  if (wk::Entity* f = fill_trans.Get())
+    f->transform().set_local_scale({x_scale, tmp_vect.y, tmp_vect.z});
+}
+
+void HealthIndicator::Update() {
+  PlayerController* p = PlayerController::Instance();
+  wk::Camera* cam = p ? p->camera.Get() : nullptr;
+  if (!cam) return;
+  transform().LookAt(cam->transform().position());
+  wk::Vec3 e = transform().euler_angles();
+  transform().set_euler_angles({0, e.y, 0});
+}
+
+void HealthIndicator::SetAlpha(float a) {
+  for (wk::Shape* s : {sr_back.Get(), sr_fill.Get()})
+    if (s) s->color = wk::Color(1, 1, 1, a);
+}
+
+void HealthIndicator::Show() {
+  StartRoutine("cr_Show", cr_Show());
+}
+void HealthIndicator::Hide() {
+  StartRoutine("cr_Hide", cr_Hide());
+}
+
+wk::Routine HealthIndicator::cr_Show() {
+  float t = 0;
+  if (!(t < anim_time)) co_return;
+  do {
+    co_await wk::NextFrame();
+    t += wk::Time::Delta();
+    SetAlpha(t / anim_time);
+  } while (t < anim_time);
+}
+
+wk::Routine HealthIndicator::cr_Hide() {
+  float t = anim_time;
+  if (!(t > 0)) co_return;
+  do {
+    co_await wk::NextFrame();
+    t -= wk::Time::Delta();
+    SetAlpha(t / anim_time);
+  } while (t > 0);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Timed input for scripted runs (headless tests, demos). One command per line, a time in real
+// (unscaled) seconds since the first frame first; '#' starts a comment:
+//   1.0 axis Vertical 1            held axis value (Input::InjectAxis)
+//   2.5 press Canvas/Levels/3      clicks the button at that entity path or name
+//   3.0 call MenuController.LoadLevel 3   registered method of the first active component of
+//                                         that type, with an optional argument
+//   4.0 key Space                  the key goes down this frame and up the next
+//   0 pref HigestLevel 3           a stored int, set before the first scene loads (time 0 only)
+// Lines run in time order (file order for equal times), each at the first frame whose real time
+// has reached it.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scene/World.h"
+
+namespace wk {
+
+struct ScriptCommand {
+  enum class Kind { Axis, Press, Call, Key, Pref };
+  double time = 0;
+  Kind kind = Kind::Press;
+  std::string target;  // axis / path / "Type.Method" / key / stored key
+  std::string arg;     // axis value, call argument, stored value ("" = none)
+  int line = 0;
+};
+
+struct ScriptParse {
+  std::vector<ScriptCommand> commands;
+  std::string error;  // "script FILE:LINE: why"; empty when it parsed
+  bool ok() const { return error.empty(); }
+};
+
+ScriptParse ParseScript(std::string_view text, const std::string& label);
+ScriptParse LoadScriptFile(const std::string& path);
+
+// Runs a parsed script against the world it is installed in.
+class ScriptService : public Service {
+ public:
+  explicit ScriptService(std::vector<ScriptCommand> commands);
+  void BeginFrame() override;
+  // Stored ints of "pref" lines; the installer runs this before the first scene loads.
+  void ApplyPrefs();
+  bool finished() const { return next_ >= commands_.size(); }
+
+ private:
+  void Run(const ScriptCommand& c);
+  std::vector<ScriptCommand> commands_;
+  size_t next_ = 0;
+  double start_ = -1;
+  std::vector<std::string> keys_down_;
+};
+
+}  // namespace wk

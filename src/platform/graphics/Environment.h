@@ -1,0 +1,46 @@
+#pragma once
+// The look of a scene's world: sky gradient, sun and ambient light, distance fog and an optional
+// water plane. One per scene (the first live one counts); a scene without one gets a clear day.
+// Night levels and the like change these fields at run time; the renderer reads them every frame.
+#include "platform/core/Math.h"
+#include "platform/scene/Component.h"
+
+namespace wk {
+
+class Environment : public Component {
+ public:
+  // A water level at or below this means "no water".
+  static constexpr float kNoWater = -10000.0f;
+
+  Color sky_top{0.33f, 0.58f, 0.92f, 1};
+  Color sky_horizon{0.78f, 0.88f, 0.96f, 1};
+  // The direction sunlight travels, from the sun toward the ground (need not be unit length).
+  Vec3 sun_direction{-0.35f, -0.8f, 0.45f};
+  Color sun_color{1.0f, 0.95f, 0.85f, 1};
+  Color ambient_color{0.45f, 0.5f, 0.6f, 1};
+  Color fog_color{0.78f, 0.88f, 0.96f, 1};
+  float fog_start = 60;
+  float fog_end = 220;
+  float water_level = kNoWater;
+  Color water_color{0.2f, 0.5f, 0.7f, 0.75f};
+  // Switches the day and night look uses without touching the colours.
+  bool fog_enabled = true;
+  float sun_intensity = 1;
+  float ambient_intensity = 1;
+
+  static void Describe(TypeBuilder<Environment>& t);
+  void OnEnable() override;
+  void OnDisable() override;
+
+  bool HasWater() const { return water_level > kNoWater; }
+  // Unit sun direction; straight down when the field is zero or not finite.
+  Vec3 SunDirection() const;
+  void set_fog_enabled(bool on) { fog_enabled = on; }
+  void set_sun_intensity(float v) { sun_intensity = v; }
+  void set_ambient_intensity(float v) { ambient_intensity = v; }
+
+  // The environment in force: the first live one, else null (callers use a default-made one).
+  static const Environment* Active();
+};
+
+}  // namespace wk

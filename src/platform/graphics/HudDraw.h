@@ -1,0 +1,89 @@
+#pragma once
+// The on-screen UI model turned into plain 2D drawing commands: convex polygons (optionally
+// textured with a sprite), outlines and texts, in window pixels with Y down from the top-left, in
+// drawing order. The desktop HUD hands them to Dear ImGui draw lists; tests read them directly.
+//
+// Every element shape (rect, rounded rect, circle) becomes a convex polygon; fills cut it with a
+// line (horizontal, vertical) or with wedges of at most 90 degrees (radial), so every piece stays
+// convex. World-space canvases and texts are projected through the camera.
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace wk {
+
+struct DrawItem;
+struct TextDraw;
+struct Rect;
+
+struct HudPoint {
+  Vec2 pos{0};  // window pixels, Y down
+  Vec2 uv{0};   // into the sprite, (0, 0) top-left
+};
+
+struct HudCommand {
+  enum class Kind { Fill, Outline, Text };
+  Kind kind = Kind::Fill;
+  uint32_t first = 0, count = 0;  // Fill / Outline: points of the polygon
+  Color color{1};
+  float thickness = 1;      // Outline
+  std::string_view sprite;  // Fill: textured with this sprite ("" = plain colour)
+  // Text: the box (Y down) it is aligned in, size in pixels of a line.
+  Vec2 box_min{0}, box_max{0};
+  std::string_view text;
+  float font_px = 16;
+  bool bold = false;
+  int alignment = 0;  // as Text::alignment
+  bool shadow = false;
+  bool wrap = true;
+};
+
+struct HudList {
+  std::vector<HudPoint> points;
+  std::vector<HudCommand> commands;
+  void Clear() {
+    points.clear();
+    commands.clear();
+  }
+  // Area of a Fill/Outline polygon (pixels²), for checks.
+  float Area(const HudCommand& c) const;
+};
+
+struct HudContext {
+  Vec2 screen{1280, 720};
+  // World → clip space of the camera (world canvases and texts); world items are skipped
+  // without one.
+  bool has_camera = false;
+  glm::mat4 view_projection{1};
+  // Pixel size of a sprite file, or (0, 0) when it is missing (drawn as a plain shape then).
+  std::function<Vec2(std::string_view sprite)> sprite_size;
+  // Width and height of a text at a pixel size; a rough estimate is used without it.
+  std::function<Vec2(std::string_view text, float px, bool bold)> measure;
+  bool shortcut_labels = true;
+  // Smallest text size drawn, in pixels: smaller requests are raised to it so phone-sized
+  // windows stay readable.
+  float min_font_px = 11;
+};
+
+// Appends the commands of the UI draw list (in its order: world canvases first, then world
+// texts, then the screen canvases).
+void BuildHud(const std::vector<DrawItem>& items, const std::vector<TextDraw>& world_texts,
+              const HudContext& ctx, HudList& out);
+
+namespace hud {
+// Convex polygon of an element shape (Image::kShapeRect / kShapeRoundedRect / kShapeCircle)
+// inside `r`, counter-clockwise, in the rect's own space (Y up). `corner` is the rounding radius.
+std::vector<Vec2> ShapePolygon(int shape, const Rect& r, float corner);
+// Keeps the part of a convex polygon where dot(normal, p - point) >= 0.
+std::vector<Vec2> ClipHalfPlane(const std::vector<Vec2>& poly, Vec2 point, Vec2 normal);
+// The pieces of `poly` that a fill of `amount` keeps (one piece for line fills, up to four
+// wedges for radial ones). `method`/`origin` as Image::fill_method / fill_origin.
+std::vector<std::vector<Vec2>> FillPieces(const std::vector<Vec2>& poly, const Rect& r, int method,
+                                          int origin, float amount);
+float PolygonArea(const std::vector<Vec2>& poly);
+}  // namespace hud
+
+}  // namespace wk

@@ -1,0 +1,369 @@
+#include "platform/graphics/SceneDraw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/animation/AnimatorComponent.h"
+#include "platform/core/Time.h"
+#include "platform/graphics/Camera.h"
+#include "platform/graphics/Environment.h"
+#include "platform/graphics/Mesh.h"
+#include "platform/graphics/ParticleSystem.h"
+#include "platform/graphics/Shape.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/World.h"
+#include "platform/ui/Ui.h"
+
+namespace wk {
+namespace {
+
+glm::mat4 LocalMatrix(const Transform& t) {
+  glm::mat4 m = glm::translate(glm::mat4(1), t.local_position());
+  m *= glm::mat4_cast(t.local_rotation());
+  return glm::scale(m, t.local_scale());
+}
+
+// Radius of the sphere around a unit primitive (a cube from -0.5 to 0.5) placed by `m`.
+float BoundingRadius(const glm::mat4& m) {
+  const float a = glm::length(Vec3(m[0])), b = glm::length(Vec3(m[1])), c = glm::length(Vec3(m[2]));
+  return 0.5f * std::sqrt(a * a + b * b + c * c);
+}
+
+template <class T>
+T* ComponentOf(const Entity& e, const TypeInfo* type, bool live_only) {
+  if (!type) return nullptr;
+  for (const auto& c : e.components())
+    if (&c->type() == type && !c->destroyed() && (!live_only || c->IsActiveAndEnabled()))
+      return static_cast<T*>(c.get());
+  return nullptr;
+}
+
+struct BodyScan {
+  const Shape* body = nullptr;
+  glm::mat4 body_space{1};  // the body's entity in figure space
+  const Shape* head = nullptr;
+  const Entity* head_entity = nullptr;
+};
+
+void ScanParts(const Entity& e, const glm::mat4& rel, bool is_root, BodyScan& scan) {
+  if (!e.ActiveInHierarchy()) return;
+  const TypeInfo* shape_type = TypeRegistry::Of<Shape>();
+  // A figure inside a figure (a rider) keeps its own parts.
+  if (!is_root && ComponentOf<Animator>(e, TypeRegistry::Of<Animator>(), false)) return;
+  for (const auto& c : e.components()) {
+    if (&c->type() != shape_type || !c->IsActiveAndEnabled()) continue;
+    const auto* s = static_cast<const Shape*>(c.get());
+    const PartKind k = PartKindOf(s->part);
+    if (k == PartKind::Body && !scan.body) {
+      scan.body = s;
+      scan.body_space = rel;
+    } else if (k == PartKind::Head && !scan.head) {
+      scan.head = s;
+      scan.head_entity = &e;
+    }
+  }
+  for (const auto& ch : e.children())
+    ScanParts(*ch, rel * LocalMatrix(ch->transform()), false, scan);
+}
+
+}  // namespace
+
+SceneLook SceneLook::From(const Environment* env) {
+  static const Environment defaults;
+  const Environment& e = env ? *env : defaults;
+  SceneLook l;
+  l.sky_top = e.sky_top;
+  l.sky_horizon = e.sky_horizon;
+  l.sun_color = e.sun_color * std::max(e.sun_intensity, 0.0f);
+  l.ambient_color = e.ambient_color * std::max(e.ambient_intensity, 0.0f);
+  l.sun_color.a = l.ambient_color.a = 1;
+  l.fog_color = e.fog_color;
+  l.water_color = e.water_color;
+  l.sun_direction = e.SunDirection();
+  l.fog_enabled = e.fog_enabled && e.fog_end > e.fog_start;
+  l.fog_start = e.fog_start;
+  l.fog_end = e.fog_end;
+  l.has_water = e.HasWater();
+  l.water_level = e.water_level;
+  l.sun_intensity = e.sun_intensity;
+  l.ambient_intensity = e.ambient_intensity;
+  return l;
+}
+
+SceneView SceneView::Of(const Camera& camera, float aspect) {
+  SceneView v;
+  v.valid = true;
+  v.aspect = aspect > 0 ? aspect : 1;
+  v.view = camera.View();
+  v.projection = camera.Projection(v.aspect);
+  v.view_projection = v.projection * v.view;
+  v.eye = camera.transform().position();
+  v.forward = camera.transform().forward();
+  v.near_clip = std::max(camera.near_clip, 1e-3f);
+  v.far_clip = std::max(camera.far_clip, v.near_clip + 1e-3f);
+  v.fov = camera.field_of_view;
+  const glm::mat4& m = v.view_projection;
+  auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+  const Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+  const Vec4 planes[6] = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+  for (int i = 0; i < 6; ++i) {
+    const float len = glm::length(Vec3(planes[i]));
+    v.planes[i] = len > 0 ? planes[i] / len : Vec4(0, 0, 0, 1);
+  }
+  return v;
+}
+
+bool SceneView::SphereVisible(const Vec3& c, float r) const {
+  for (const Vec4& p : planes)
+    if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+  return true;
+}
+
+int ShapeMeshKey(int primitive, float capsule_height) {
+  if (primitive != Shape::kCapsule) return primitive;
+  return primitive | (int(std::lround(capsule_height * 4.0f)) << 4);
+}
+
+int MeshKeyPrimitive(int key) {
+  return key & 15;
+}
+
+float MeshKeyCapsuleHeight(int key) {
+  return float(key >> 4) / 4.0f;
+}
+
+void SceneDrawList::Clear() {
+  view = SceneView{};
+  opaque.clear();
+  transparent.clear();
+  terrains.clear();
+  shadows.clear();
+  particles.clear();
+  texts.clear();
+  figures = 0;
+  culled = 0;
+}
+
+struct SceneCollector::Figure {
+  const Entity* root = nullptr;
+  glm::mat4 correction{1};  // world → posed world, for everything of the figure
+  FigurePose pose;
+  FigureMetrics metrics;
+  const Entity* head_entity = nullptr;
+};
+
+void SceneCollector::StartFigure(Entity& e, const glm::mat4& world, Figure& f) {
+  f.root = &e;
+  BodyScan scan;
+  ScanParts(e, glm::mat4(1), true, scan);
+  if (scan.body) {
+    const Vec3 centre = Vec3(scan.body_space * Vec4(scan.body->offset, 1));
+    const Vec3 size = glm::abs(Vec3(scan.body_space * Vec4(scan.body->size, 0)));
+    f.metrics.body_height = centre.y;
+    f.metrics.half_width = 0.5f * size.x;
+    f.metrics.length = std::max(size.z, 0.1f);
+    f.metrics.leg_length = std::max(centre.y - 0.5f * size.y, 0.05f);
+  }
+  if (scan.head) {
+    f.head_entity = scan.head_entity;
+    f.metrics.head_pivot =
+        scan.head->offset - scan.head->rotation * Vec3(0, 0, 0.5f * scan.head->size.z);
+  }
+
+  FigureMotion m;
+  if (const auto* anim = ComponentOf<Animator>(e, TypeRegistry::Of<Animator>(), false)) {
+    if (const AnimatorRuntime* rt = anim->runtime(); rt && rt->LayerCount() > 0) {
+      const AnimatorPose p = rt->Pose(0);
+      m.has_animator = true;
+      m.animator_enabled = anim->IsActiveAndEnabled() && rt->Enabled();
+      m.state = p.state;
+      m.normalized_time = p.normalized_time;
+      m.clip_time = p.clip_time;
+      if (!p.next_state.empty()) {
+        m.next_state = p.next_state;
+        m.blend = p.blend;
+        m.next_normalized_time = rt->NextStateInfo(0).normalized_time;
+      }
+    }
+  }
+  // How far and how fast the figure moves over the ground, on game time.
+  const Vec3 pos = Vec3(world[3]);
+  Track& t = tracks_[e.instance_id()];
+  if (t.seen != 0 && t.seen == frame_ - 1) {
+    const Vec2 d{pos.x - t.last.x, pos.z - t.last.z};
+    const float step = glm::length(d);
+    const float dt = Time::Delta();
+    if (step < 5.0f && dt > 0) {  // farther than that in one frame is a teleport
+      t.distance += step;
+      t.speed += (step / dt - t.speed) * std::min(1.0f, dt * 8.0f);
+    }
+  } else {
+    t.speed = 0;
+  }
+  t.last = pos;
+  t.seen = frame_;
+  m.ground_speed = t.speed;
+  m.distance = t.distance;
+
+  f.pose = ComputeFigurePose(m);
+  f.correction = world * FigureRootMatrix(f.pose, f.metrics) * glm::inverse(world);
+
+  if (scan.body && scan.body->cast_shadow) {
+    const Vec3 fwd = Vec3(world[2]);
+    shadows_.push_back({pos, std::atan2(fwd.x, fwd.z),
+                        2.0f * f.metrics.half_width * glm::length(Vec3(world[0])),
+                        f.metrics.length * glm::length(Vec3(world[2])), f.pose.fall});
+    if (shadows_.back().width <= 0) shadows_.back().width = 0.5f;
+  }
+}
+
+void SceneCollector::Visit(Entity& e, const glm::mat4& parent_world, const Figure* figure,
+                           SceneDrawList& out) {
+  if (!e.ActiveInHierarchy() || e.destroyed()) return;
+  const glm::mat4 world = parent_world * LocalMatrix(e.transform());
+  const TypeInfo* shape_type = TypeRegistry::Of<Shape>();
+  const TypeInfo* terrain_type = TypeRegistry::Of<TerrainCollider>();
+  const TypeInfo* animator_type = TypeRegistry::Of<Animator>();
+
+  bool has_shape = false, has_body = false, has_animator = false;
+  for (const auto& c : e.components()) {
+    if (c->destroyed()) continue;
+    const TypeInfo* t = &c->type();
+    if (t == animator_type) {
+      has_animator = true;
+    } else if (t == shape_type && c->IsActiveAndEnabled()) {
+      has_shape = true;
+      if (!has_body)
+        has_body = PartKindOf(static_cast<const Shape*>(c.get())->part) == PartKind::Body;
+    } else if (t == terrain_type && c->IsActiveAndEnabled()) {
+      out.terrains.push_back({static_cast<const TerrainCollider*>(c.get()), e.instance_id()});
+    }
+  }
+
+  Figure own;
+  if (has_animator || (!figure && has_body)) {
+    StartFigure(e, world, own);
+    figure = &own;
+    ++out.figures;
+  }
+
+  if (has_shape) {
+    const float cull = camera_->CullDistance(e.layer());
+    const glm::mat4 placed = figure ? figure->correction * world : world;
+    for (const auto& c : e.components()) {
+      if (&c->type() != shape_type || !c->IsActiveAndEnabled()) continue;
+      const auto& s = *static_cast<const Shape*>(c.get());
+      glm::mat4 m = placed;
+      if (figure) {
+        const PartKind k = PartKindOf(s.part);
+        const bool head_ok = !RidesOnHead(k) || figure->head_entity == &e;
+        if (k != PartKind::Other && head_ok)
+          m *= FigurePartMatrix(figure->pose, figure->metrics, k, s.offset, s.rotation, s.size);
+      }
+      m *= s.LocalMatrix();
+      const Vec3 centre = Vec3(m[3]);
+      const float radius = BoundingRadius(m);
+      const float dist = glm::length(centre - out.view.eye);
+      if (dist - radius > cull || !out.view.SphereVisible(centre, radius)) {
+        ++out.culled;
+        continue;
+      }
+      ShapeDraw d;
+      const int prim = s.SafePrimitive();
+      float capsule = 0;
+      if (prim == Shape::kCapsule) {
+        // Round caps whatever the proportions: pick the mesh of the nearest height and squeeze
+        // only the rest.
+        const float across = std::max({std::abs(s.size.x), std::abs(s.size.z), 1e-4f});
+        capsule = mesh::CapsuleHeightBucket(std::abs(s.size.y) / across);
+        m = m * glm::scale(glm::mat4(1), {1, 1.0f / capsule, 1});
+      }
+      d.mesh = ShapeMeshKey(prim, capsule);
+      d.model = m;
+      d.color = s.color;
+      d.emissive = s.emissive;
+      d.distance = dist;
+      (s.color.a < 0.999f ? out.transparent : out.opaque).push_back(d);
+    }
+  }
+  for (const auto& ch : e.children()) Visit(*ch, world, figure, out);
+}
+
+void SceneCollector::Collect(World& world, const Camera* camera, float aspect, SceneDrawList& out) {
+  out.Clear();
+  out.look = SceneLook::From(Environment::Active());
+  if (!camera) return;
+  camera_ = camera;
+  ++frame_;
+  out.view = SceneView::Of(*camera, aspect);
+  shadows_.clear();
+  for (Scene* scene : {&world.active_scene(), &world.persistent_scene()})
+    for (const auto& root : scene->roots()) Visit(*root, glm::mat4(1), nullptr, out);
+
+  // Blob shadows on the ground under each figure, fading as it rises (a jump).
+  const Heightfield* ground = nullptr;
+  if (!out.terrains.empty()) ground = &out.terrains.front().terrain->heightfield();
+  for (const PendingShadow& s : shadows_) {
+    float y = s.position.y;
+    if (ground && !ground->empty()) y = ground->HeightAt(s.position.x, s.position.z);
+    const float above = s.position.y - y;
+    const float alpha = 0.32f * (1.0f - std::clamp(above / 3.0f, 0.0f, 1.0f));
+    if (alpha <= 0.01f || above < -1.0f) continue;
+    const float width = s.width * (1.25f + 1.2f * s.fall);
+    const float length = std::max(s.length * 1.1f, width * 0.8f);
+    glm::mat4 m = glm::translate(glm::mat4(1), {s.position.x, y + 0.04f, s.position.z});
+    m = glm::rotate(m, s.yaw, {0, 1, 0});
+    m = glm::scale(m, {width, 1, length});
+    if (out.view.SphereVisible(Vec3(m[3]), 0.5f * std::max(width, length)))
+      out.shadows.push_back({m, alpha});
+  }
+
+  if (ParticleService* ps = ParticleService::Get()) {
+    ps->ForEach([&](const ParticleSystem& sys) {
+      const float cull = camera->CullDistance(sys.entity().layer());
+      for (const Particle& p : sys.particles()) {
+        if (p.color.a <= 0.004f) continue;
+        const float dist = glm::length(p.position - out.view.eye);
+        if (dist > cull || !out.view.SphereVisible(p.position, p.size)) continue;
+        out.particles.push_back({p.position, p.size, p.color});
+      }
+    });
+  }
+  if (UiService* ui = UiService::Get()) {
+    ui->ForEachTextMesh([&](const TextMesh& t) {
+      if (t.text.empty()) return;
+      const Vec3 pos = t.transform().position();
+      const float dist = glm::length(pos - out.view.eye);
+      if (dist > camera->CullDistance(t.entity().layer()) || !out.view.SphereVisible(pos, 1.0f))
+        return;
+      TextDraw d;
+      d.position = pos;
+      d.text = t.text;
+      d.color = t.color;
+      d.height =
+          t.character_size * float(t.font_size) * 0.1f * std::abs(t.transform().lossy_scale().y);
+      d.anchor = t.anchor;
+      d.sorting_order = t.sorting_order;
+      d.distance = dist;
+      out.texts.push_back(d);
+    });
+  }
+
+  auto far_first = [](const auto& a, const auto& b) { return a.distance > b.distance; };
+  std::sort(out.transparent.begin(), out.transparent.end(), far_first);
+  std::sort(out.texts.begin(), out.texts.end(), [](const TextDraw& a, const TextDraw& b) {
+    if (a.sorting_order != b.sorting_order) return a.sorting_order < b.sorting_order;
+    return a.distance > b.distance;
+  });
+  const Vec3 eye = out.view.eye;
+  std::sort(out.particles.begin(), out.particles.end(),
+            [&](const BillboardDraw& a, const BillboardDraw& b) {
+              return glm::distance(a.position, eye) > glm::distance(b.position, eye);
+            });
+  // Forget figures not seen for a while (destroyed, or far off and culled).
+  if (frame_ % 300 == 0)
+    std::erase_if(tracks_, [&](const auto& kv) { return kv.second.seen < frame_ - 300; });
+}
+
+}  // namespace wk

@@ -1,0 +1,134 @@
+#pragma once
+// One frame of the 3D world as the renderer draws it, gathered from the scene without any GL:
+// posed and culled Shapes, terrains, blob shadows under figures, particles as camera-facing
+// billboards and world-space texts. The desktop renderer turns this into draw calls; tests read
+// it directly.
+//
+// Culling: a Shape, text or particle is dropped when it lies outside the view frustum or farther
+// from the camera than its layer's cull distance (Camera::CullDistance of its entity's layer).
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/graphics/FigurePose.h"
+
+namespace wk {
+
+class Camera;
+class Entity;
+class Environment;
+class TerrainCollider;
+class World;
+
+// The resolved look of the scene: the active Environment's fields, or a clear day without one.
+struct SceneLook {
+  Color sky_top, sky_horizon, sun_color, ambient_color, fog_color, water_color;
+  Vec3 sun_direction{0, -1, 0};  // unit, the way the light travels
+  float fog_start = 0, fog_end = 0;
+  bool fog_enabled = true;
+  bool has_water = false;
+  float water_level = 0;
+  float sun_intensity = 1, ambient_intensity = 1;
+
+  static SceneLook From(const Environment* environment);
+};
+
+struct SceneView {
+  bool valid = false;
+  glm::mat4 view{1}, projection{1}, view_projection{1};
+  Vec3 eye{0};
+  Vec3 forward{0, 0, 1};
+  float near_clip = 0.3f, far_clip = 1000;
+  float aspect = 1;
+  float fov = 60;
+  Vec4 planes[6];  // frustum planes, normals pointing inward (xyz, w = distance)
+
+  static SceneView Of(const Camera& camera, float aspect);
+  bool SphereVisible(const Vec3& centre, float radius) const;
+};
+
+// Meshes of Shape draws: the primitive in the low 4 bits, for capsules the height bucket above.
+int ShapeMeshKey(int primitive, float capsule_height);
+int MeshKeyPrimitive(int key);
+float MeshKeyCapsuleHeight(int key);
+
+struct ShapeDraw {
+  int mesh = 0;
+  glm::mat4 model{1};  // unit primitive to world
+  Color color{1};
+  bool emissive = false;
+  float distance = 0;  // from the camera to the shape's centre
+};
+
+struct TerrainDraw {
+  const TerrainCollider* terrain = nullptr;  // valid for this frame only
+  int id = 0;                                // the entity's instance id, for caching
+};
+
+struct TextDraw {
+  Vec3 position{0};
+  std::string_view text;  // valid for this frame only
+  Color color{1};
+  float height = 0.3f;  // world units of one line
+  int anchor = 4;
+  int sorting_order = 0;
+  float distance = 0;
+};
+
+struct BillboardDraw {
+  Vec3 position{0};
+  float size = 0.2f;
+  Color color{1};
+};
+
+struct ShadowDraw {
+  glm::mat4 model{1};  // a unit disc (mesh::Disc) to the ground
+  float alpha = 0.3f;
+};
+
+struct SceneDrawList {
+  SceneView view;
+  SceneLook look;
+  std::vector<ShapeDraw> opaque;
+  std::vector<ShapeDraw> transparent;  // far to near
+  std::vector<TerrainDraw> terrains;
+  std::vector<ShadowDraw> shadows;
+  std::vector<BillboardDraw> particles;  // far to near
+  std::vector<TextDraw> texts;           // by sorting order, then far to near
+  int figures = 0;
+  int culled = 0;
+  void Clear();
+};
+
+// Walks the scene once per frame. Keeps a little state per figure (how far it has moved), which
+// drives the gait of figures that move without a walking state.
+class SceneCollector {
+ public:
+  // No camera: the list is cleared and its view is not valid.
+  void Collect(World& world, const Camera* camera, float aspect, SceneDrawList& out);
+
+ private:
+  struct Track {
+    Vec3 last{0};
+    float distance = 0;
+    float speed = 0;
+    int64_t seen = 0;
+  };
+  struct Figure;
+  struct PendingShadow {
+    Vec3 position;
+    float yaw;
+    float width, length, fall;
+  };
+  void Visit(Entity& e, const glm::mat4& parent_world, const Figure* figure, SceneDrawList& out);
+  void StartFigure(Entity& e, const glm::mat4& world, Figure& f);
+
+  const Camera* camera_ = nullptr;
+  std::unordered_map<int, Track> tracks_;
+  std::vector<PendingShadow> shadows_;
+  int64_t frame_ = 0;
+};
+
+}  // namespace wk

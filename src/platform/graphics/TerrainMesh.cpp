@@ -1,0 +1,81 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics/Mesh.h"
+#include "platform/physics/Heightfield.h"
+
+namespace wk {
+namespace {
+
+std::vector<int> SampleIndices(int count, int stride) {
+  std::vector<int> out;
+  for (int i = 0; i < count - 1; i += stride) out.push_back(i);
+  out.push_back(count - 1);  // the far edge always, even when the step does not land on it
+  return out;
+}
+
+uint32_t Hash(uint32_t a, uint32_t b, uint32_t c) {
+  uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u ^ (c + 1u) * 0xC2B2AE3Du;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  return h;
+}
+
+}  // namespace
+
+int TerrainStride(int columns, int rows, int max_cells) {
+  const int cells = std::max(columns, rows) - 1;
+  if (max_cells <= 0 || cells <= max_cells) return 1;
+  return (cells + max_cells - 1) / max_cells;
+}
+
+MeshData TerrainMesh(const Heightfield& f, const TerrainPalette& palette, float water_level,
+                     int max_cells) {
+  MeshData m;
+  if (f.empty()) return m;
+  const int stride = TerrainStride(f.columns, f.rows, max_cells);
+  const std::vector<int> cs = SampleIndices(f.columns, stride);
+  const std::vector<int> rs = SampleIndices(f.rows, stride);
+  const float min_height = f.origin.y + *std::min_element(f.heights.begin(), f.heights.end());
+  auto point = [&](int c, int r) {
+    return Vec3(f.origin.x + float(c) * f.cell_size, f.origin.y + f.Height(c, r),
+                f.origin.z + float(r) * f.cell_size);
+  };
+  const size_t tris = (cs.size() - 1) * (rs.size() - 1) * 2;
+  m.vertices.reserve(tris * 3);
+  m.indices.reserve(tris * 3);
+  auto add = [&](Vec3 a, Vec3 b, Vec3 c, uint32_t hash) {
+    Vec3 n = glm::cross(b - a, c - a);
+    if (n.y < 0) {
+      std::swap(b, c);
+      n = -n;
+    }
+    const float len = glm::length(n);
+    n = len > 0 ? n / len : Vec3(0, 1, 0);
+    const float h = (a.y + b.y + c.y) / 3.0f;
+    const uint32_t colour = PackColor(TerrainColor(palette, n, h, water_level, min_height, hash));
+    const uint32_t base = uint32_t(m.vertices.size());
+    m.vertices.push_back({a, n, colour});
+    m.vertices.push_back({b, n, colour});
+    m.vertices.push_back({c, n, colour});
+    m.indices.insert(m.indices.end(), {base, base + 1, base + 2});
+  };
+  for (size_t j = 0; j + 1 < rs.size(); ++j) {
+    for (size_t i = 0; i + 1 < cs.size(); ++i) {
+      const Vec3 p00 = point(cs[i], rs[j]), p10 = point(cs[i + 1], rs[j]);
+      const Vec3 p01 = point(cs[i], rs[j + 1]), p11 = point(cs[i + 1], rs[j + 1]);
+      // Split along the (c + 1, r) - (c, r + 1) diagonal.
+      add(p00, p10, p01, Hash(uint32_t(i), uint32_t(j), 0));
+      add(p10, p11, p01, Hash(uint32_t(i), uint32_t(j), 1));
+    }
+  }
+  m.bounds_min = m.bounds_max = m.vertices.front().position;
+  for (const MeshVertex& v : m.vertices) {
+    m.bounds_min = glm::min(m.bounds_min, v.position);
+    m.bounds_max = glm::max(m.bounds_max, v.position);
+  }
+  return m;
+}
+
+}  // namespace wk

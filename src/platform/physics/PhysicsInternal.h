@@ -1,0 +1,230 @@
+#pragma once
+// Inside the physics layer only (it includes Bullet): the records that tie collider and body
+// components to Bullet objects, and the world that owns them. Game code never includes this.
+#include <btBulletDynamicsCommon.h>
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <array>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsService.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace wk::detail {
+
+struct BodyLink;
+struct ColliderLink;
+
+inline btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
+inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+// Sizes of the simple shapes with the entity's scale applied and bad values made safe.
+Vec3 BoxHalfExtents(const BoxCollider& c, const Vec3& scale);
+float SphereRadius(const SphereCollider& c, const Vec3& scale);
+struct CapsuleDims {
+  int axis = 1;
+  float radius = 0.5f;
+  float half_segment = 0.5f;  // half the distance between the centres of the caps
+};
+CapsuleDims CapsuleDimsOf(const CapsuleCollider& c, const Vec3& scale);
+// A finite vector, or zero.
+Vec3 Finite(const Vec3& v);
+
+// What a Bullet object's user pointer points at.
+struct ObjectTag {
+  ColliderLink* collider = nullptr;  // set when the object is one collider's own
+  BodyLink* body = nullptr;          // the body it is, or the body a trigger belongs to
+  bool is_body = false;              // the object is a body's compound
+  bool trigger = false;
+  int layer = 0;
+};
+
+// What a shape was built from; a difference means rebuild.
+struct ShapeKey {
+  ColliderKind kind = ColliderKind::Box;
+  bool trigger = false;
+  int revision = -1;
+  int64_t extra = 0;
+  std::array<float, 10> values{};
+  bool operator==(const ShapeKey&) const = default;
+};
+
+// Who receives a contact's callbacks on one side: the collider's entity and its body's entity.
+struct Party {
+  Ref<Collider> collider;
+  EntityRef entity;
+  EntityRef body_entity;  // unset when static or the same entity
+  uint32_t id = 0;
+};
+
+struct ColliderLink {
+  Collider* collider = nullptr;
+  uint32_t id = 0;
+  size_t index = 0;  // in PhysicsWorld::colliders_
+  ObjectTag tag;
+  BodyLink* owner = nullptr;  // the body it belongs to (compound child or trigger of it)
+  EntityRef body_entity;      // that body's entity, kept for the exits sent when it goes
+  int child_index = -1;       // >= 0: child of owner's compound
+  bool dirty = true;          // must be (re)placed in the world
+  bool changed = false;       // its transform moved since the last step
+  bool warned_static_only = false;
+  Vec3 scale{1};
+  ShapeKey key;
+  bool has_shape = false;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleMesh> mesh;
+  std::vector<float> height_data;
+  float height_offset = 0;  // terrain: Bullet centres the shape between its lowest and highest point
+  std::unique_ptr<btCollisionObject> object;  // own object: static collider or trigger
+};
+
+struct BodySettings {
+  float mass = 1;
+  bool kinematic = false;
+  bool gravity = true;
+  float drag = 0, angular_drag = 0;
+  bool fx = false, fy = false, fz = false;
+  bool operator==(const BodySettings&) const = default;
+};
+
+struct BodyLink {
+  Rigidbody* body = nullptr;
+  size_t index = 0;  // in PhysicsWorld::bodies_
+  ObjectTag tag;
+  std::unique_ptr<btDefaultMotionState> motion;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> rb;
+  std::vector<ColliderLink*> children;  // compound child i
+  btVector3 unit_inertia{0.1f, 0.1f, 0.1f};
+  bool in_world = false;
+  bool assembled = false;
+  bool changed = false;
+  bool kinematic = false;
+  BodySettings applied;
+  bool settings_applied = false;
+  bool move_position = false, move_rotation = false;
+  Vec3 target_position{0};
+  Quat target_rotation{1, 0, 0, 0};
+  bool moved_kinematic = false;
+  int depth = 0;
+  // Motion before the step, for the relative velocity of collisions.
+  Vec3 pre_linear{0}, pre_angular{0}, pre_origin{0};
+};
+
+struct Contact {
+  uint64_t key = 0;  // lower id << 32 | higher id
+  ColliderLink* lo = nullptr;
+  ColliderLink* hi = nullptr;
+  bool trigger = false;
+  bool announced = false;  // its enter has been delivered
+  float min_distance = 0;
+  float impulse = 0;       // sum of the solver's impulses
+  Vec3 point_sum{0};
+  Vec3 normal_sum{0};      // from hi towards lo
+  int points = 0;
+  Vec3 v_lo{0}, v_hi{0};   // velocities at the contact before the step
+  Party p_lo, p_hi;
+};
+
+enum class EventType { TriggerExit, TriggerEnter, TriggerStay, CollisionEnter };
+
+struct ContactEvent {
+  EventType type;
+  uint64_t key = 0;
+  Party lo, hi;  // exits carry their parties: the pair is no longer listed
+  bool done = false;
+};
+
+class PairFilter : public btOverlapFilterCallback {
+ public:
+  explicit PairFilter(PhysicsWorld* w) : world_(w) {}
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+
+ private:
+  PhysicsWorld* world_;
+};
+
+class PhysicsWorld {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld();
+
+  void Step(float dt);
+  void LoadSettings(const Scene& scene);
+  void set_unloading(bool on) { unloading_ = on; }
+  Vec3 gravity() const { return gravity_; }
+  void set_gravity(const Vec3& g);
+  void SetLayerCollision(int a, int b, bool collide);
+  bool IgnoresLayers(int a, int b) const;
+  bool ShouldCollide(const ObjectTag* a, const ObjectTag* b) const;
+
+  bool Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float max_distance,
+               uint32_t mask, bool triggers);
+  void RaycastAll(const Vec3& origin, const Vec3& direction, float max_distance, uint32_t mask,
+                  bool triggers, std::vector<RaycastHit>& out);
+  void OverlapSphere(const Vec3& center, float radius, uint32_t mask, bool triggers,
+                     std::vector<Collider*>& out);
+
+  void Register(Collider& c);
+  void Unregister(Collider& c);
+  void Register(Rigidbody& b);
+  void Unregister(Rigidbody& b);
+  void ApplySettings(BodyLink& b, bool force);
+
+  int64_t steps() const { return steps_; }
+  int object_count() const { return world_.getNumCollisionObjects(); }
+  static ColliderLink* Resolve(const ObjectTag* tag, int index);
+
+ private:
+  void Flush();
+  void Detach(ColliderLink& c);
+  void Place(ColliderLink& c);
+  void TakeApart(BodyLink& b);
+  void Assemble(BodyLink& b);
+  BodyLink* FindOwner(const Collider& c) const;
+  ShapeKey KeyOf(const ColliderLink& c) const;
+  void BuildShape(ColliderLink& c);
+  btTransform ColliderPose(const ColliderLink& c) const;
+  btTransform ChildLocalPose(const BodyLink& b, const ColliderLink& c) const;
+  void SyncChildPoses(BodyLink& b);
+  void Teleport(BodyLink& b, const btTransform& pose);
+  void ApplyGravity(BodyLink& b);
+  void RefreshAll();
+  void PreStep();
+  void WriteBack();
+  void Gather();
+  void Deliver();
+  void SendTrigger(EventType type, const Party& a, const Party& b);
+  void SendCollision(const Contact& c);
+  Party PartyOf(const ColliderLink& c) const;
+  Contact* FindCommitted(uint64_t key);
+
+  btDefaultCollisionConfiguration config_;
+  btCollisionDispatcher dispatcher_{&config_};
+  btDbvtBroadphase broadphase_;
+  btSequentialImpulseConstraintSolver solver_;
+  btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+  PairFilter filter_{this};
+
+  std::array<uint32_t, 32> ignore_{};  // bit b of row a: layers a and b do not collide
+  Vec3 gravity_{0, -9.81f, 0};
+  std::vector<std::unique_ptr<ColliderLink>> colliders_;
+  std::vector<std::unique_ptr<BodyLink>> bodies_;
+  uint32_t next_id_ = 1;
+  bool structure_dirty_ = false;
+  bool order_dirty_ = false;
+  bool unloading_ = false;
+  int64_t steps_ = 0;
+
+  std::vector<Contact> committed_, gathered_, next_;
+  std::vector<ContactEvent> events_;
+  std::deque<std::vector<ComponentHandle>> scratch_;  // receivers, one list per nesting depth
+  size_t depth_ = 0;
+};
+
+}  // namespace wk::detail

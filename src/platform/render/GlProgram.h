@@ -1,0 +1,44 @@
+#pragma once
+// A linked shader program with its uniform locations looked up once. Shaders keep to what GLSL ES
+// 3.00 also has (attribute locations in the source, no uniform blocks or geometry stages), so the
+// same sources port to phones by changing the version line.
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/core/Math.h"
+#include "platform/render/Gl.h"
+
+namespace wk {
+
+class GlProgram {
+ public:
+  GlProgram() = default;
+  ~GlProgram();
+  GlProgram(const GlProgram&) = delete;
+  GlProgram& operator=(const GlProgram&) = delete;
+
+  // Compiles and links; false with the compiler's log logged under `name`.
+  bool Build(std::string_view name, std::string_view vertex_body, std::string_view fragment_body);
+  void Use() const { glUseProgram(id_); }
+  GLuint id() const { return id_; }
+  bool ok() const { return id_ != 0; }
+
+  GLint Location(const char* uniform);
+  void Set(const char* u, float v) { glUniform1f(Location(u), v); }
+  void Set(const char* u, int v) { glUniform1i(Location(u), v); }
+  void Set(const char* u, const Vec2& v) { glUniform2f(Location(u), v.x, v.y); }
+  void Set(const char* u, const Vec3& v) { glUniform3f(Location(u), v.x, v.y, v.z); }
+  void Set(const char* u, const Vec4& v) { glUniform4f(Location(u), v.x, v.y, v.z, v.w); }
+  void Set(const char* u, const glm::mat4& m);
+
+  // The version line and defaults every shader of ours starts with.
+  static const char* Prelude();
+
+ private:
+  GLuint id_ = 0;
+  std::string name_;
+  std::unordered_map<std::string, GLint> locations_;
+};
+
+}  // namespace wk

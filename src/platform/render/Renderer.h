@@ -1,0 +1,86 @@
+#pragma once
+// The forward renderer of the 3D world: sky gradient, terrain, Shapes instanced by mesh, blob
+// shadows, water, transparent shapes and particles, lit by one sun and an ambient term and faded
+// into distance fog. It draws what a SceneDrawList holds; it never walks the scene itself.
+// Needs a current OpenGL 3.3 core context from Init to Shutdown.
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/graphics/Mesh.h"
+#include "platform/graphics/SceneDraw.h"
+#include "platform/render/GlProgram.h"
+
+namespace wk {
+
+struct RenderStats {
+  int draw_calls = 0;
+  int instances = 0;
+  int triangles = 0;
+};
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Shaders and primitive meshes; false (logged) when the context cannot run them.
+  bool Init();
+  void Shutdown();
+
+  // Draws into the bound framebuffer of `width` × `height` pixels. `time` animates the water.
+  void Render(const SceneDrawList& scene, int width, int height, float time);
+  const RenderStats& stats() const { return stats_; }
+
+ private:
+  struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei index_count = 0;
+    int triangles = 0;
+  };
+  struct TerrainEntry {
+    GpuMesh mesh;
+    int revision = -1;
+    Vec3 origin{0};
+    float water_level = 0;
+    bool seen = false;
+  };
+  struct Instance {
+    float model[16];
+    float normal[9];
+    float color[4];
+    float emissive;
+  };
+
+  // `instanced`: the mesh reads the Shape instance attributes (locations 3..11).
+  GpuMesh Upload(const MeshData& data, bool instanced = true);
+  void Release(GpuMesh& m);
+  GpuMesh& ShapeMesh(int key);
+  void SetupLighting(GlProgram& p, const SceneDrawList& s);
+  void DrawInstances(const GpuMesh& mesh, const std::vector<Instance>& list);
+  void DrawShapeList(const std::vector<ShapeDraw>& shapes, bool sorted_runs);
+  void DrawSky(const SceneDrawList& s);
+  void DrawTerrains(const SceneDrawList& s);
+  void DrawShadows(const SceneDrawList& s);
+  void DrawWater(const SceneDrawList& s, float time);
+  void DrawParticles(const SceneDrawList& s);
+
+  bool ready_ = false;
+  GlProgram lit_, sky_, water_, particle_;
+  std::map<int, GpuMesh> shapes_;
+  GpuMesh disc_, water_quad_, particle_quad_;
+  GLuint instance_vbo_ = 0;
+  size_t instance_capacity_ = 0;
+  GLuint particle_vbo_ = 0;
+  size_t particle_capacity_ = 0;
+  GLuint empty_vao_ = 0;
+  std::unordered_map<int, TerrainEntry> terrains_;
+  std::vector<Instance> scratch_;
+  std::vector<float> particle_scratch_;
+  RenderStats stats_;
+};
+
+}  // namespace wk

@@ -1,0 +1,24 @@
+#include "player/InterractableSercher.h"
+
+void InterractableSercher::Init(std::function<void(IInterractable*)> OnEnter,
+                                std::function<void(IInterractable*)> OnExit) {
+  // A second Init (a reloaded player) replaces the handlers instead of doubling them.
+  OnObjectEnter.Unsubscribe(enter_sub_);
+  OnObjectExit.Unsubscribe(exit_sub_);
+  if (OnEnter) enter_sub_ = OnObjectEnter.Subscribe(std::move(OnEnter));
+  if (OnExit) exit_sub_ = OnObjectExit.Subscribe(std::move(OnExit));
+}
+
+void InterractableSercher::OnTriggerEnter(wk::Collider&) {}
+
+void InterractableSercher::OnTriggerExit(wk::Collider&) {}
+
+void InterractableSercher::Enter(wk::Entity& other) {
+  if (!Accepts(other)) return;
+  if (IInterractable* x = FindInterractable(other)) OnObjectEnter.Raise(x);
+}
+
+void InterractableSercher::Exit(wk::Entity& other) {
+  if (!Accepts(other)) return;
+  if (IInterractable* x = FindInterractable(other)) OnObjectExit.Raise(x);
+}

@@ -1,0 +1,297 @@
+#include "player/PlayerController.h"
+
+#include <algorithm>
+
+#include "core/GameSystems.h"
+#include "core/MainConroller.h"
+#include "core/StaticData.h"
+#include "hud/Sounder.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "player/PlayerMath.h"
+
+void PlayerController::Describe(wk::TypeBuilder<PlayerController>& t) {
+  t.Field("base_speed", &PlayerController::base_speed)
+      .Field("back_speed", &PlayerController::back_speed)
+      .Field("rotation_speed", &PlayerController::rotation_speed)
+      .Field("jump_speed", &PlayerController::jump_speed)
+      .Field("head", &PlayerController::head)
+      .Field("playerHeight", &PlayerController::playerHeight)
+      .Field("hunger_consume_time", &PlayerController::hunger_consume_time)
+      .Field("energy_consume_time", &PlayerController::energy_consume_time)
+      .Field("out_of_food_damage", &PlayerController::out_of_food_damage)
+      .Field("jump_target", &PlayerController::jump_target)
+      .Field("inter_serch", &PlayerController::inter_serch)
+      .Field("camera", &PlayerController::camera)
+      .Field("damage_popup", &PlayerController::damage_popup)
+      .Field("GrapTarget", &PlayerController::GrapTarget)
+      .Field("btn_eat_image", &PlayerController::btn_eat_image)
+      .Field("btn_ally_image", &PlayerController::btn_ally_image)
+      .Field("hp_indicator", &PlayerController::hp_indicator)
+      .Field("hunger_indicator", &PlayerController::hunger_indicator)
+      .Field("energy_indicator", &PlayerController::energy_indicator)
+      .Field("UiLevelText", &PlayerController::UiLevelText)
+      .Field("attack_button", &PlayerController::attack_button)
+      .Field("drink_spr", &PlayerController::drink_spr)
+      .Field("eat_spr", &PlayerController::eat_spr)
+      .Field("ally_spr", &PlayerController::ally_spr)
+      .Field("baby_spr", &PlayerController::baby_spr)
+      .Field("ally_info_popup_delay", &PlayerController::ally_info_popup_delay)
+      .Field("attack_cd", &PlayerController::attack_cd)
+      .Field("attack_snd", &PlayerController::attack_snd)
+      .Field("eat_snd", &PlayerController::eat_snd)
+      .Field("drink_snd", &PlayerController::drink_snd)
+      .Field("jump_snd", &PlayerController::jump_snd)
+      .Field("maxVelocityChange", &PlayerController::maxVelocityChange)
+      .Field("startParent", &PlayerController::startParent)
+      .Field("inertiaCoefficient", &PlayerController::inertiaCoefficient)
+      .Field("inertiaRotationCoefficient", &PlayerController::inertiaRotationCoefficient)
+      .Field("damage", &PlayerController::damage)
+      .Field("armor", &PlayerController::armor)
+      .Field("regenHp", &PlayerController::regenHp)
+      .Field("percentArmor", &PlayerController::percentArmor)
+      .Field("attack", &PlayerController::attack)
+      .Field("task_controller", &PlayerController::task_controller)
+      .Field("speed_multipler", &PlayerController::speed_multipler)
+      .Method("Init", &PlayerController::Init)
+      .Method("Gain", &PlayerController::Gain)
+      .Method("Death", &PlayerController::Death)
+      .Method("Revival", &PlayerController::Revival)
+      .Method("Jump", &PlayerController::Jump)
+      .Method("Eat", &PlayerController::Eat);
+}
+
+PlayerController* PlayerController::Instance() {
+  return instance.Get();
+}
+
+void PlayerController::Awake() {
+  if (!instance.Get()) instance = this;
+}
+
+void PlayerController::Init() {
+  linked_ojects.clear();
+  indicators.clear();
+  indicators[StatType::health] = hp_indicator;
+  indicators[StatType::hunger] = hunger_indicator;
+  indicators[StatType::energy] = energy_indicator;
+
+  stats = std::make_unique<PlayerStats>(
+      StaticData::GetStatValue(StatType::health), StaticData::GetStatValue(StatType::hunger),
+      StaticData::GetStatValue(StatType::energy), StaticData::GetStatValue(StatType::damage),
+      StaticData::GetStatValue(StatType::armor), StaticData::GetStatValue(StatType::regenHp));
+  stats_sub_ = stats->OnValueChanged.Subscribe(
+      [this](StatType type, int val) { UpdateIndicator(type, val); });
+  // The bars start full: the stat block raises nothing for its starting values.
+  for (StatType s : {StatType::health, StatType::hunger, StatType::energy})
+    UpdateIndicator(s, stats->GetCurrentValue(s));
+
+  if (InterractableSercher* s = inter_serch.Get())
+    s->Init([this](IInterractable* x) { Interractable_Enter(x); },
+            [this](IInterractable* x) { Interractable_Exit(x); });
+
+  StartRoutine("cr_HungerConsume", cr_HungerConsume());
+  StartRoutine("cr_EnergyConsume", cr_EnergyConsume());
+  StartRoutine("cr_RegenHPConsume", cr_RegenHPConsume());
+
+  if (CD_Button* b = attack_button.Get()) b->time = attack_cd;
+
+  Gain();
+}
+
+void PlayerController::UpdateIndicator(StatType type, int val) {
+  if (type != StatType::health && type != StatType::hunger && type != StatType::energy) return;
+  auto it = indicators.find(type);
+  if (it == indicators.end() || !it->second) return;
+  const int max = stats ? stats->GetMaxValue(type) : 0;
+  it->second->Value(max > 0 ? float(val) / float(max) : 0.0f);
+}
+
+void PlayerController::Drain(StatType type, const wk::Ref<Indicator>& bar) {
+  if (stats->GetCurrentValue(type) != 0) {
+    stats->Decriment(type);
+    if (bar) bar->Panic(false);
+  } else {
+    stats->AddValue(StatType::health, -out_of_food_damage);
+    if (bar) bar->Panic(true);
+  }
+}
+
+wk::Routine PlayerController::cr_HungerConsume() {
+  const float period = hunger_consume_time;
+  for (;;) {
+    co_await wk::WaitSeconds(period);
+    Drain(StatType::hunger, hunger_indicator);
+  }
+}
+
+wk::Routine PlayerController::cr_EnergyConsume() {
+  const float period = energy_consume_time;
+  for (;;) {
+    co_await wk::WaitSeconds(period);
+    Drain(StatType::energy, energy_indicator);
+  }
+}
+
+wk::Routine PlayerController::cr_RegenHPConsume() {
+  for (;;) {
+    co_await wk::WaitSeconds(1);
+    stats->AddValue(StatType::health, StaticData::GetStatValue(StatType::regenHp));
+  }
+}
+
+void PlayerController::TakeDamege(int dmg, NPCBehaviour* sender) {
+  if (!stats) return;
+  const int a = player_math::ArmorPercent(StaticData::StatLevel(StatType::armor));
+  const int d = player_math::ReducedDamage(dmg, a);
+  stats->Item(StatType::health, stats->Item(StatType::health) - d);
+  if (stats->Item(StatType::health) < 1) Death();
+  if (sender) OnAttackEnemy.Raise(sender);
+  if (DamagePopup* p = damage_popup.Get()) p->Show();
+}
+
+void PlayerController::Death() {}
+
+void PlayerController::Revival() {
+  if (stats) stats->Item(StatType::health, stats->GetMaxValue(StatType::health));
+  MainConroller* main = MainConroller::Instance();
+  if (main && main->dead_screen) main->dead_screen->SetActive(false);
+  if (main) main->Play(true);
+}
+
+void PlayerController::Gain() {
+  if (StaticData::MissionLevel == 0) {
+    const float s = player_math::GrowthScale(StaticData::PlayerLevel);
+    if (s > 0) transform().set_local_scale({s, s, s});
+  }
+  if (wk::Text* t = UiLevelText.Get()) t->set_text(std::to_string(StaticData::PlayerLevel));
+}
+
+void PlayerController::StatIncreased(StatType s_type) {
+  if (!stats) return;
+  const int v = StaticData::GetStatValue(s_type);
+  stats->SetMaxValue(s_type, v);
+  stats->Item(s_type, v);
+}
+
+void PlayerController::Update() {
+  const float h = wk::Input::GetAxis("Horizontal");
+  const float v = wk::Input::GetAxis("Vertical");
+  joystic_value = {h, v};
+  const float dt = wk::Time::Delta();
+
+  motion_speed = player_math::MotionSpeed(v, base_speed, back_speed, speed_multipler);
+  transform().set_position(transform().position() + transform().forward() * (motion_speed * dt));
+
+  const float turn = player_math::TurnDegrees(h, rotation_speed, dt);
+  if (turn != 0) transform().Rotate(wk::kUp, turn, wk::Space::Self);
+}
+
+void PlayerController::OnCollisionEnter(const wk::Collision&) {
+  jumping = false;
+}
+
+void PlayerController::PlaySound(const std::string& clip) {
+  if (Sounder* s = Sounder::Instance()) s->Play(clip);
+}
+
+void PlayerController::Jump() {
+  if (jumping) return;
+  PlaySound(jump_snd);
+  jumping = true;
+}
+
+int PlayerController::LinkedCount(InterractableType kind) const {
+  int n = 0;
+  for (const InterractableRef& r : linked_ojects)
+    if (IInterractable* x = r.Get())
+      if (x->interractale_type() == kind) ++n;
+  return n;
+}
+
+void PlayerController::PruneLinked() {
+  std::erase_if(linked_ojects, [](const InterractableRef& r) { return !r; });
+}
+
+bool PlayerController::eat_button_shown() const {
+  wk::Image* img = btn_eat_image.Get();
+  return img && img->entity().active_self();
+}
+
+void PlayerController::ShowEatButton(bool show) {
+  if (wk::Image* img = btn_eat_image.Get()) img->entity().SetActive(show);
+}
+
+void PlayerController::Interractable_Enter(IInterractable* x) {
+  if (!x) return;
+  PruneLinked();
+  bool present = false;
+  for (const InterractableRef& r : linked_ojects) present |= r.Is(x);
+  if (!present) linked_ojects.push_back(InterractableRef(x));
+  const InterractableType kind = x->interractale_type();
+  if (kind == InterractableType::Food) EatableFound(x);
+  // The ally check arrives with allies.
+}
+
+void PlayerController::Interractable_Exit(IInterractable* x) {
+  if (!x) return;
+  std::erase_if(linked_ojects, [x](const InterractableRef& r) { return !r || r.Is(x); });
+  const InterractableType kind = x->interractale_type();
+  if (kind == InterractableType::Food && LinkedCount(InterractableType::Food) == 0)
+    ShowEatButton(false);
+  if (kind == InterractableType::Ally && LinkedCount(InterractableType::Ally) == 0)
+    if (wk::Image* img = btn_ally_image.Get()) img->entity().SetActive(false);
+}
+
+void PlayerController::EatableFound(IInterractable* x) {
+  if (!x) return;
+  bool present = false;
+  for (const InterractableRef& r : linked_ojects) present |= r.Is(x);
+  if (!present) return;
+  auto* food = dynamic_cast<Food*>(x);
+  if (!food || !food->enable_to_eat) return;
+  const bool is_food = IsFoodKind(food->type_of_food);
+  if (wk::Image* img = btn_eat_image.Get()) img->sprite = is_food ? eat_spr : drink_spr;
+  // Water only changes the face: the button comes up for something to eat.
+  if (is_food) ShowEatButton(true);
+}
+
+void PlayerController::CorpseCheck(Food* animal, bool eatable_corpse) {
+  if (eatable_corpse) EatableFound(animal);
+}
+
+void PlayerController::Eat() {
+  if (!stats) return;
+  PruneLinked();
+  std::vector<Food*> foods;
+  for (const InterractableRef& r : linked_ojects)
+    if (IInterractable* x = r.Get())
+      if (x->interractale_type() == InterractableType::Food)
+        if (auto* f = dynamic_cast<Food*>(x)) foods.push_back(f);
+  if (foods.empty()) return;
+  Food* item = foods.front();
+  for (const StatValuePair& p : item->values) stats->AddValue(p.type, p.value);
+  const FoodType kind = item->type_of_food;
+  switch (kind) {
+    case FoodType::WaterSingle:
+    case FoodType::WaterEndless:
+      PlaySound(drink_snd);
+      break;
+    case FoodType::FoodSingle: {
+      if (linked_ojects.size() == 1) ShowEatButton(false);
+      wk::Ref<Food> keep(item);
+      item->Eated();
+      std::erase_if(linked_ojects, [&keep](const InterractableRef& r) {
+        return !r || r.mb() == static_cast<wk::Component*>(keep.Get());
+      });
+      PlaySound(eat_snd);
+      break;
+    }
+    case FoodType::FoodEndless:
+      PlaySound(eat_snd);
+      break;
+  }
+  ShowEatButton(foods.size() > 1);
+  if (kind == FoodType::WaterEndless) ShowEatButton(true);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The player's numbers that tests and tuning want on their own: armor, locomotion and growth.
+// Everything here is single precision on purpose; the armor table was tuned against float
+// results, and doubles round some hits to the other side of a half.
+#include <cstdint>
+
+namespace player_math {
+
+// Armor percentage of an upgrade level: L*0.06 / (L*0.06 + 1) * 100, rounded half to even.
+int ArmorPercent(int armor_level);
+// A hit of `dmg` through `armor_percent`: dmg + dmg/-100 * A, rounded half to even, as int16.
+int16_t ReducedDamage(int dmg, int armor_percent);
+
+// Signed speed for the stick's vertical axis (forward uses the multiplier, backward does not).
+float MotionSpeed(float vertical, float base_speed, float back_speed, float speed_multipler);
+// Footstep pitch: speed / base_speed * 1.5 clamped to [0.1, 2].
+float StepPitch(float motion_speed, float base_speed);
+// Animator "Speed": speed / base_speed * 1.2 clamped to [0.3, 2].
+float AnimSpeed(float motion_speed, float base_speed);
+// Degrees to turn this frame: nothing inside the 0.5 dead zone, then (x -+ 0.3) * rate * dt.
+float TurnDegrees(float horizontal, float rotation_speed, float dt);
+// Uniform scale of the free-play animal at a player level; negative when it stays as it is.
+float GrowthScale(int player_level);
+
+}  // namespace player_math

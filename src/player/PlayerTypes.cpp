@@ -1,0 +1,64 @@
+#include "player/PlayerTypes.h"
+
+#include "core/GameSystems.h"
+#include "core/MainConroller.h"
+#include "hud/HealthIndicator.h"
+#include "hud/Indicator.h"
+#include "platform/app/Report.h"
+#include "platform/scene/Component.h"
+#include "player/EnemiesInterractibleSercher.h"
+#include "player/Food.h"
+#include "player/HeightSlider.h"
+#include "player/InterractableSercher.h"
+#include "player/PlayerClouds.h"
+#include "player/PlayerController.h"
+#include "player/PlayerStartPosition.h"
+
+void RegisterPlayerTypes() {
+  wk::TypeRegistry& r = wk::TypeRegistry::Get();
+  r.Add<Indicator>("Indicator");
+  r.Add<HealthIndicator>("HealthIndicator");
+  r.Add<HeightSlider>("HeightSlider");
+  r.Add<InterractableSercher>("InterractableSercher");
+  r.Add<EnemiesInterractibleSercher>("EnemiesInterractibleSercher");
+  r.Add<Food>("Food");
+  r.Add<PlayerController>("PlayerController");
+  r.Add<PlayerStartPosition>("PlayerStartPosition");
+  r.Add<PlayerClouds>("PlayerClouds");
+
+  GameSystems& g = GameSystems::Get();
+  g.creation[int(CreationStep::InitPlayer)] = [](MainConroller& m) {
+    if (PlayerController* p = m.player ? m.player->GetComponent<PlayerController>() : nullptr)
+      p->Init();
+  };
+  g.creation[int(CreationStep::PlayerCameraCulling)] = [](MainConroller& m) {
+    PlayerController* p = m.player ? m.player->GetComponent<PlayerController>() : nullptr;
+    wk::Camera* cam = p ? p->camera.Get() : nullptr;
+    if (!cam) return;
+    std::vector<float> d = cam->layer_cull_distances;
+    if (d.size() <= size_t(MainConroller::kRewardLayer))
+      d.resize(MainConroller::kRewardLayer + 1, 0);
+    d[MainConroller::kRewardLayer] = MainConroller::kRewardLayerCulling;
+    cam->SetLayerCullDistances(d);
+  };
+  g.player_gain = [] {
+    if (PlayerController* p = PlayerController::Instance()) p->Gain();
+  };
+
+  wk::Report::Add("player", [] {
+    nlohmann::json j;
+    PlayerController* p = PlayerController::Instance();
+    if (!p) return j;
+    const wk::Vec3 pos = p->position();
+    j["position"] = {pos.x, pos.y, pos.z};
+    j["facing"] = p->transform().euler_angles().y;
+    j["linked_ojects"] = p->linked_ojects.size();
+    if (PlayerStats* s = p->Stats()) {
+      static constexpr const char* kNames[] = {"health", "hunger", "energy",
+                                               "damage", "armor",  "regenHp"};
+      for (StatType t : kAllStats)
+        j[kNames[int(t)]] = {{"current", s->GetCurrentValue(t)}, {"max", s->GetMaxValue(t)}};
+    }
+    return j;
+  });
+}

@@ -1,0 +1,89 @@
+#include "../core/CoreFixture.h"
+#include "core/MonoPull.h"
+#include "hud/CD_Button.h"
+#include "hud/InGamePopup.h"
+#include "hud/PopupInfo.h"
+#include "platform/core/Time.h"
+
+namespace {
+
+class HudTest : public CoreTest {};
+
+TEST_F(HudTest, PopupInfoIsOpaqueThenFadesThenHides) {
+  tw->Load(R"({"entities":[{"name":"Popup","active":false,
+    "components":[{"type":"PopupInfo","label":"Popup/Label","show_time":2,"flash_time":1}],
+    "children":[{"name":"Label","components":[{"type":"Text"}]}]}]})");
+  auto* p = tw->Find("Popup")->GetComponent<PopupInfo>();
+  p->Show("first");
+  tw->Advance(2.9, 0.05f);
+  EXPECT_FLOAT_EQ(p->label->color.a, 1.0f);  // t still above flash_time
+  // A new message during the fade is opaque at once and restarts the timing.
+  p->Show("second");
+  EXPECT_EQ(p->label->text, "second");
+  tw->Advance(2.95, 0.05f);
+  EXPECT_FLOAT_EQ(p->label->color.a, 1.0f);
+  tw->Advance(0.6, 0.05f);
+  EXPECT_LT(p->label->color.a, 1.0f);
+  EXPECT_TRUE(p->entity().active_self());
+  tw->Advance(0.6, 0.05f);
+  EXPECT_FALSE(p->entity().active_self());
+}
+
+class InGamePopupTest : public HudTest {
+ protected:
+  InGamePopup* popup = nullptr;
+  MonoPull* pool = nullptr;
+  void SetUp() override {
+    HudTest::SetUp();
+    tw->Load(R"({"entities":[{"name":"Pool","components":[{"type":"MonoPull"}],"children":[
+      {"name":"Popup","children":[{"name":"T","active":false},{"name":"P","active":false,
+        "components":[{"type":"TextMesh"},
+          {"type":"InGamePopup","text":"Pool/Popup/P","TTL":3,"speed":2,"fade_time":1}]}]}]}]})");
+    pool = tw->Find("Pool")->GetComponent<MonoPull>();
+    pool->Init();
+    popup = pool->Pop("Popup")->GetComponent<InGamePopup>();
+  }
+};
+
+TEST_F(InGamePopupTest, ZeroTtlLivesTheDefaultThenReturnsToThePool) {
+  popup->Show({0, 1, 0}, wk::Color(1, 0, 0, 1), "-5", 0);
+  EXPECT_FLOAT_EQ(popup->special_ttl, 3.0f);
+  EXPECT_EQ(popup->text->sorting_order, 10);
+  tw->Advance(2.9, 0.05f);
+  EXPECT_TRUE(popup->entity().active_self());
+  EXPECT_GT(popup->transform().position().y, 6.0f);  // rose about 2 units a second
+  tw->Advance(0.2, 0.05f);
+  EXPECT_FALSE(popup->entity().active_self());
+  EXPECT_FALSE(pool->hash["Popup"][0].active);
+}
+
+TEST_F(InGamePopupTest, ShortTtlFadesFromTheFirstFrameAndStandsStillWhilePaused) {
+  popup->Show({0, 0, 0}, wk::Color(1, 1, 1, 1), "Water +5 \n ", 1);
+  tw->Frames(1, 0.1f);
+  EXPECT_LT(popup->text->color.a, 1.0f);
+  wk::Time::SetScale(0);
+  const float y = popup->transform().position().y;
+  tw->Advance(5.0, 0.1f);
+  EXPECT_TRUE(popup->entity().active_self());
+  EXPECT_FLOAT_EQ(popup->transform().position().y, y);
+}
+
+TEST_F(HudTest, CooldownDrainsAndAZeroCooldownReenablesAtOnce) {
+  tw->Load(R"({"entities":[{"name":"Attack","components":[{"type":"Button"},
+      {"type":"CD_Button","button":"Attack","fill":"Attack/Fill","time":1}],
+    "children":[{"name":"Fill","components":[{"type":"Image","image_type":3}]}]}]})");
+  auto* cd = tw->Find("Attack")->GetComponent<CD_Button>();
+  cd->StartCD();
+  EXPECT_FALSE(cd->button->interactable);
+  EXPECT_TRUE(cd->fill->enabled());
+  tw->Advance(0.5, 0.05f);
+  EXPECT_NEAR(cd->fill->fill_amount, 0.5f, 0.06f);
+  tw->Advance(0.6, 0.05f);
+  EXPECT_TRUE(cd->button->interactable);
+  EXPECT_FALSE(cd->fill->enabled());
+  cd->Init(0);
+  cd->StartCD();
+  EXPECT_TRUE(cd->button->interactable);
+}
+
+}  // namespace
