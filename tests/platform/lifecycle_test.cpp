@@ -53,8 +53,8 @@ TEST_F(Lifecycle, SceneLoadRunsHooksInFrameOrder) {
     {"name": "A", "components": [{"type": "Probe", "label": "a"}],
      "children": [{"name": "B", "components": [{"type": "Probe", "label": "b"}]}]}]})");
   tw.Frames(2, 0.02f);
-  const std::vector<std::string> want = {"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable",
-                                         "a.Start", "b.Start", "a.FixedUpdate", "b.FixedUpdate",
+  const std::vector<std::string> want = {"a.Awake",  "a.OnEnable", "b.Awake",       "b.OnEnable",
+                                         "a.Start",  "b.Start",    "a.FixedUpdate", "b.FixedUpdate",
                                          "a.Update", "b.Update"};
   EXPECT_EQ(trace, want);
 }

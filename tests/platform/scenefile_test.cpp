@@ -150,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadScenes,
     ::testing::Values(
         BadCase{"syntax", "{\"entities\": [\n {\"name\": }]}", "bad.json: line 2, column 11"},
-        BadCase{"unknown_type", R"({"entities": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+        BadCase{"unknown_type",
+                R"({"entities": [{"name": "A", "components": [{"type": "Nope"}]}]})",
                 "bad.json: entity \"A\": unknown component type \"Nope\""},
         BadCase{"unknown_field",
                 R"({"entities": [{"name": "A", "components": [{"type": "Holder", "cnt": 1}]}]})",
@@ -163,12 +164,14 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"entities": [{"name": "A", "components": [{"type": "Holder",
                     "entries": [{}, {"value": true}]}]}]})",
                 "field \"entries[1].value\": expected an integer"},
-        BadCase{"dangling",
-                R"({"entities": [{"name": "A", "components": [{"type": "Holder", "other": "Gone"}]}]})",
-                "component Holder: field \"other\": no entity at that path (\"Gone\")"},
-        BadCase{"wrong_component",
-                R"({"entities": [{"name": "A", "components": [{"type": "Holder", "target": "A"}]}]})",
-                "field \"target\": the entity has no component of the referenced type"},
+        BadCase{
+            "dangling",
+            R"({"entities": [{"name": "A", "components": [{"type": "Holder", "other": "Gone"}]}]})",
+            "component Holder: field \"other\": no entity at that path (\"Gone\")"},
+        BadCase{
+            "wrong_component",
+            R"({"entities": [{"name": "A", "components": [{"type": "Holder", "target": "A"}]}]})",
+            "field \"target\": the entity has no component of the referenced type"},
         BadCase{"bad_layer", R"({"entities": [{"name": "A", "layer": 40}]})", "\"layer\" must be"},
         BadCase{"unknown_key", R"({"entities": [{"name": "A", "colour": 1}]})",
                 "unknown key \"colour\""},
@@ -183,7 +186,8 @@ TEST_F(SceneFiles, MissingSceneFileIsAnErrorNotACrash) {
 
 TEST_F(SceneFiles, InheritedFieldsLoad) {
   TestWorld tw;
-  tw.Load(R"({"entities": [{"name": "A", "components": [{"type": "Special", "count": 3, "extra": 4}]}]})");
+  tw.Load(
+      R"({"entities": [{"name": "A", "components": [{"type": "Special", "count": 3, "extra": 4}]}]})");
   Special* s = tw.Find("A")->GetComponent<Special>();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->count, 3);

@@ -30,8 +30,12 @@ void Stamp(char* out, size_t size) {
 
 }  // namespace
 
-void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Info(std::string_view text) {
+  Write(LogLevel::Info, text);
+}
+void Log::Error(std::string_view text) {
+  Write(LogLevel::Error, text);
+}
 
 void Log::Write(LogLevel level, std::string_view text) {
   LogState& s = State();
@@ -60,10 +64,16 @@ void Log::CloseFile() {
   State().file = nullptr;
 }
 
-void Log::SetStderr(bool on) { State().to_stderr = on; }
-bool Log::StderrOn() { return State().to_stderr; }
+void Log::SetStderr(bool on) {
+  State().to_stderr = on;
+}
+bool Log::StderrOn() {
+  return State().to_stderr;
+}
 
-Log::Capture::Capture() : outer_(State().capture) { State().capture = this; }
+Log::Capture::Capture() : outer_(State().capture) {
+  State().capture = this;
+}
 
 Log::Capture::~Capture() {
   // Captures are scoped; unlink this one wherever it stands in the chain.
@@ -72,7 +82,9 @@ Log::Capture::~Capture() {
   if (*link) *link = outer_;
 }
 
-bool Log::Capture::Contains(std::string_view needle) const { return Count(needle) > 0; }
+bool Log::Capture::Contains(std::string_view needle) const {
+  return Count(needle) > 0;
+}
 
 int Log::Capture::Count(std::string_view needle) const {
   int n = 0;

@@ -87,9 +87,15 @@ Quat RotateTowards(const Quat& from, const Quat& to, float max_degrees) {
   return glm::slerp(from, to, t);
 }
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-float InverseLerp(float a, float b, float v) { return a == b ? 0.0f : Clamp01((v - a) / (b - a)); }
+float Clamp01(float v) {
+  return std::clamp(v, 0.0f, 1.0f);
+}
+float Lerp(float a, float b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
+float InverseLerp(float a, float b, float v) {
+  return a == b ? 0.0f : Clamp01((v - a) / (b - a));
+}
 float Repeat(float t, float length) {
   return std::clamp(t - std::floor(t / length) * length, 0.0f, length);
 }
@@ -98,6 +104,8 @@ float DeltaAngle(float current, float target) {
   if (d > 180.0f) d -= 360.0f;
   return d;
 }
-float SqrMagnitude(const Vec3& v) { return glm::dot(v, v); }
+float SqrMagnitude(const Vec3& v) {
+  return glm::dot(v, v);
+}
 
 }  // namespace wk

@@ -19,7 +19,9 @@ inline constexpr Vec3 kUp{0, 1, 0};
 inline constexpr float kDeg2Rad = 0.017453292519943295f;
 inline constexpr float kRad2Deg = 57.29577951308232f;
 
-inline Quat Identity() { return Quat(1, 0, 0, 0); }
+inline Quat Identity() {
+  return Quat(1, 0, 0, 0);
+}
 
 // Rotation of `degrees` (x, y, z): z first, then x, then y.
 Quat EulerToQuat(const Vec3& degrees);

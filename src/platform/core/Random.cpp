@@ -35,12 +35,18 @@ State& S() {
   return state;
 }
 
-uint32_t Rotl(uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+uint32_t Rotl(uint32_t x, int k) {
+  return (x << k) | (x >> (32 - k));
+}
 
 }  // namespace
 
-void Random::Seed(uint64_t seed) { S() = MakeState(seed); }
-uint64_t Random::CurrentSeed() { return S().seed; }
+void Random::Seed(uint64_t seed) {
+  S() = MakeState(seed);
+}
+uint64_t Random::CurrentSeed() {
+  return S().seed;
+}
 
 uint32_t Random::NextU32() {
   uint32_t* s = S().s;
@@ -69,8 +75,12 @@ float Random::FromBits(uint32_t bits, float min, float max) {
   return float(double(min) + (double(max) - double(min)) * u);
 }
 
-float Random::Range(float min, float max) { return FromBits(NextU32(), min, max); }
-float Random::Value() { return Range(0.0f, 1.0f); }
+float Random::Range(float min, float max) {
+  return FromBits(NextU32(), min, max);
+}
+float Random::Value() {
+  return Range(0.0f, 1.0f);
+}
 
 Vec2 Random::InsideUnitCircle() {
   // Area-uniform: radius is the square root of a uniform value.
@@ -86,6 +96,8 @@ Vec3 Random::OnUnitSphere() {
   return {r * std::cos(angle), r * std::sin(angle), z};
 }
 
-Vec3 Random::InsideUnitSphere() { return OnUnitSphere() * std::cbrt(Value()); }
+Vec3 Random::InsideUnitSphere() {
+  return OnUnitSphere() * std::cbrt(Value());
+}
 
 }  // namespace wk

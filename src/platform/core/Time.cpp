@@ -21,18 +21,31 @@ Clock& C() {
 }
 }  // namespace
 
-
-float Time::Delta() { return C().in_fixed ? kFixedStep : C().delta; }
-float Time::UnscaledDelta() { return C().unscaled_delta; }
-double Time::Now() { return C().in_fixed ? C().fixed_now : C().now; }
-double Time::UnscaledNow() { return C().unscaled_now; }
-float Time::Scale() { return C().scale; }
+float Time::Delta() {
+  return C().in_fixed ? kFixedStep : C().delta;
+}
+float Time::UnscaledDelta() {
+  return C().unscaled_delta;
+}
+double Time::Now() {
+  return C().in_fixed ? C().fixed_now : C().now;
+}
+double Time::UnscaledNow() {
+  return C().unscaled_now;
+}
+float Time::Scale() {
+  return C().scale;
+}
 void Time::SetScale(float scale) {
   // A negative or NaN scale would run time backwards; treat it as a pause.
   C().scale = (std::isfinite(scale) && scale > 0) ? scale : 0.0f;
 }
-int64_t Time::FrameCount() { return C().frames; }
-bool Time::InFixedStep() { return C().in_fixed; }
+int64_t Time::FrameCount() {
+  return C().frames;
+}
+bool Time::InFixedStep() {
+  return C().in_fixed;
+}
 
 void Time::BeginFrame(float real_delta) {
   Clock& c = C();
@@ -48,8 +61,12 @@ void Time::BeginFixedStep() {
   C().in_fixed = true;
   C().fixed_now += kFixedStep;
 }
-void Time::EndFixedStep() { C().in_fixed = false; }
+void Time::EndFixedStep() {
+  C().in_fixed = false;
+}
 
-void Time::Reset() { C() = Clock{}; }
+void Time::Reset() {
+  C() = Clock{};
+}
 
 }  // namespace wk

@@ -29,7 +29,6 @@ class Time {
   static void BeginFixedStep();
   static void EndFixedStep();
   static void Reset();
-
 };
 
 }  // namespace wk

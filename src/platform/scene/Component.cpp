@@ -52,17 +52,23 @@ void Component::set_enabled(bool enabled) {
 RoutineId Component::StartRoutine(std::string_view name, Routine routine) {
   return World::Current().scheduler().Start(this, name, std::move(routine));
 }
-void Component::StopRoutine(std::string_view name) { World::Current().scheduler().Stop(this, name); }
-void Component::StopRoutine(RoutineId id) { World::Current().scheduler().Stop(id); }
-void Component::StopAllRoutines() { World::Current().scheduler().StopAll(this); }
+void Component::StopRoutine(std::string_view name) {
+  World::Current().scheduler().Stop(this, name);
+}
+void Component::StopRoutine(RoutineId id) {
+  World::Current().scheduler().Stop(id);
+}
+void Component::StopAllRoutines() {
+  World::Current().scheduler().StopAll(this);
+}
 bool Component::IsRoutineRunning(std::string_view name) const {
   return World::Current().scheduler().IsRunning(this, name);
 }
 
 void Component::Invoke(std::string_view method, float delay) {
   if (!type_ || !type_->FindMethod(method)) {
-    Log::Error("Invoke: " + (type_ ? type_->name : std::string("component")) +
-               " has no method \"" + std::string(method) + "\"");
+    Log::Error("Invoke: " + (type_ ? type_->name : std::string("component")) + " has no method \"" +
+               std::string(method) + "\"");
     return;
   }
   World::Current().scheduler().Invoke(this, method, delay, 0, nullptr);
@@ -83,7 +89,9 @@ void Component::InvokeRepeating(std::string_view method, float delay, float repe
 void Component::CancelInvoke(std::string_view name) {
   World::Current().scheduler().CancelInvoke(this, name);
 }
-void Component::CancelInvoke() { World::Current().scheduler().CancelAllInvokes(this); }
+void Component::CancelInvoke() {
+  World::Current().scheduler().CancelAllInvokes(this);
+}
 bool Component::IsInvoking(std::string_view name) const {
   return World::Current().scheduler().IsInvoking(this, name);
 }

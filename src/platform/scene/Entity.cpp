@@ -94,7 +94,8 @@ Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
   if (Transform* par = parent()) in_parent = par->InverseTransformPoint(p);
   Vec3 v = glm::inverse(local_rotation_) * (in_parent - local_position_);
   auto safe_div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
-  return {safe_div(v.x, local_scale_.x), safe_div(v.y, local_scale_.y), safe_div(v.z, local_scale_.z)};
+  return {safe_div(v.x, local_scale_.x), safe_div(v.y, local_scale_.y),
+          safe_div(v.z, local_scale_.z)};
 }
 
 void Transform::LookAt(const Vec3& target, const Vec3& up) {
@@ -129,7 +130,9 @@ void Transform::SetParent(Transform* parent, bool keep_world) {
   owner_->SetParent(parent ? parent->owner_ : nullptr, keep_world);
 }
 
-int Transform::child_count() const { return owner_->child_count(); }
+int Transform::child_count() const {
+  return owner_->child_count();
+}
 
 Transform* Transform::GetChild(int index) const {
   Entity* c = owner_->child(index);
@@ -141,9 +144,15 @@ Transform* Transform::Find(std::string_view path) const {
   return e ? &e->transform_ : nullptr;
 }
 
-int Transform::GetSiblingIndex() const { return owner_->sibling_index(); }
-void Transform::SetSiblingIndex(int index) { owner_->set_sibling_index(index); }
-void Transform::SetAsLastSibling() { owner_->set_sibling_index(1 << 30); }
+int Transform::GetSiblingIndex() const {
+  return owner_->sibling_index();
+}
+void Transform::SetSiblingIndex(int index) {
+  owner_->set_sibling_index(index);
+}
+void Transform::SetAsLastSibling() {
+  owner_->set_sibling_index(1 << 30);
+}
 bool Transform::IsChildOf(const Transform& ancestor) const {
   return owner_->IsDescendantOf(ancestor.owner_);
 }
@@ -251,8 +260,8 @@ std::string Entity::Path() const {
 void Entity::SetParent(Entity* new_parent, bool keep_world) {
   if (new_parent == parent_ && (new_parent || scene_)) return;
   if (new_parent && new_parent->IsDescendantOf(this)) {
-    Log::Error("Cannot make \"" + name_ + "\" a child of its own descendant \"" + new_parent->name_ +
-               "\"");
+    Log::Error("Cannot make \"" + name_ + "\" a child of its own descendant \"" +
+               new_parent->name_ + "\"");
     return;
   }
   const Vec3 pos = transform_.position();
@@ -293,7 +302,8 @@ void Entity::SetParent(Entity* new_parent, bool keep_world) {
     transform_.set_rotation(rot);
     const Vec3 parent_scale = new_parent ? new_parent->transform_.lossy_scale() : Vec3(1);
     auto safe_div = [](float a, float b) { return b == 0 ? a : a / b; };
-    transform_.set_local_scale({safe_div(scale.x, parent_scale.x), safe_div(scale.y, parent_scale.y),
+    transform_.set_local_scale({safe_div(scale.x, parent_scale.x),
+                                safe_div(scale.y, parent_scale.y),
                                 safe_div(scale.z, parent_scale.z)});
   } else {
     transform_.MarkChanged();

@@ -12,23 +12,39 @@ namespace wk {
 
 std::string JsonKindName(const Json& j) {
   switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a bool";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a bool";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer";
-    case Json::value_t::number_float: return "a number";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "a list";
-    case Json::value_t::object: return "an object";
-    default: return "something else";
+    case Json::value_t::number_unsigned:
+      return "an integer";
+    case Json::value_t::number_float:
+      return "a number";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::array:
+      return "a list";
+    case Json::value_t::object:
+      return "an object";
+    default:
+      return "something else";
   }
 }
 
-void LoadContext::Fail(const std::string& what) const { throw LoadError{Where() + ": " + what}; }
+void LoadContext::Fail(const std::string& what) const {
+  throw LoadError{Where() + ": " + what};
+}
 
-void LoadContext::PushField(std::string name) { field_path_.push_back(std::move(name)); }
-void LoadContext::PushIndex(size_t i) { field_path_.push_back("[" + std::to_string(i) + "]"); }
-void LoadContext::PushKey(const std::string& key) { field_path_.push_back("[\"" + key + "\"]"); }
+void LoadContext::PushField(std::string name) {
+  field_path_.push_back(std::move(name));
+}
+void LoadContext::PushIndex(size_t i) {
+  field_path_.push_back("[" + std::to_string(i) + "]");
+}
+void LoadContext::PushKey(const std::string& key) {
+  field_path_.push_back("[\"" + key + "\"]");
+}
 void LoadContext::Pop() {
   if (!field_path_.empty()) field_path_.pop_back();
 }
@@ -113,7 +129,8 @@ void ReadFloats(float* out, int n, const Json& j, LoadContext& ctx) {
   if (!j.is_array() || int(j.size()) != n)
     ctx.Fail("expected a list of " + std::to_string(n) + " numbers, got " + JsonKindName(j));
   for (int i = 0; i < n; ++i) {
-    if (!j[size_t(i)].is_number()) ctx.Fail("expected numbers only, got " + JsonKindName(j[size_t(i)]));
+    if (!j[size_t(i)].is_number())
+      ctx.Fail("expected numbers only, got " + JsonKindName(j[size_t(i)]));
     out[i] = j[size_t(i)].get<float>();
   }
 }
@@ -166,7 +183,9 @@ void Codec<Quat>::Read(Quat& v, const Json& j, LoadContext& ctx) {
   v = r / len;
 }
 
-Json Codec<Quat>::Write(const Quat& v, SaveContext&) { return Json::array({v.x, v.y, v.z, v.w}); }
+Json Codec<Quat>::Write(const Quat& v, SaveContext&) {
+  return Json::array({v.x, v.y, v.z, v.w});
+}
 
 void Codec<EntityRef>::Read(EntityRef& v, const Json& j, LoadContext& ctx) {
   v = nullptr;
@@ -205,7 +224,8 @@ namespace {
 void ReadName(std::string& out, const Json& j, LoadContext& ctx, const char* what) {
   out.clear();
   if (j.is_null()) return;
-  if (!j.is_string()) ctx.Fail(std::string("expected a ") + what + " name (string), got " + JsonKindName(j));
+  if (!j.is_string())
+    ctx.Fail(std::string("expected a ") + what + " name (string), got " + JsonKindName(j));
   out = j.get<std::string>();
 }
 }  // namespace
@@ -236,7 +256,9 @@ bool TypeInfo::IsA(const TypeInfo* other) const {
   return false;
 }
 
-void TypeBuilderFail(const std::string& why) { Log::Error(why); }
+void TypeBuilderFail(const std::string& why) {
+  Log::Error(why);
+}
 
 TypeRegistry& TypeRegistry::Get() {
   static TypeRegistry registry;
@@ -248,7 +270,9 @@ const TypeInfo* TypeRegistry::Find(std::string_view name) const {
   return it == types_.end() ? nullptr : it->second.get();
 }
 
-std::vector<const TypeInfo*> TypeRegistry::All() const { return order_; }
+std::vector<const TypeInfo*> TypeRegistry::All() const {
+  return order_;
+}
 
 namespace detail {
 

@@ -4,7 +4,8 @@
 // A component type describes itself once, next to its declaration:
 //
 //   static void Describe(wk::TypeBuilder<MonoPull>& t) {
-//     t.Field("key", &MonoPull::key).Field("Here", &MonoPull::Here).Method("PrintHash", &MonoPull::PrintHash);
+//     t.Field("key", &MonoPull::key).Field("Here", &MonoPull::Here).Method("PrintHash",
+//     &MonoPull::PrintHash);
 //   }
 //
 // and a record type the same way with `static void Describe(wk::RecordBuilder<Task>& r)`. Field
@@ -58,8 +59,23 @@ struct AssetRef {
 };
 
 enum class FieldKind {
-  Bool, Int, Float, String, Vec2, Vec3, Vec4, Quat, Color, Enum, List, Record, Map,
-  EntityRef, ComponentRef, TemplateRef, AssetRef
+  Bool,
+  Int,
+  Float,
+  String,
+  Vec2,
+  Vec3,
+  Vec4,
+  Quat,
+  Color,
+  Enum,
+  List,
+  Record,
+  Map,
+  EntityRef,
+  ComponentRef,
+  TemplateRef,
+  AssetRef
 };
 
 class FieldAccess {
@@ -318,7 +334,9 @@ struct Codec<R, std::enable_if_t<IsRecord<R>::value>> {
   static void Read(R& v, const Json& j, LoadContext& ctx) {
     ReadFields(RecordFields<R>(), &v, j, ctx);
   }
-  static Json Write(const R& v, SaveContext& ctx) { return WriteFields(RecordFields<R>(), &v, ctx); }
+  static Json Write(const R& v, SaveContext& ctx) {
+    return WriteFields(RecordFields<R>(), &v, ctx);
+  }
   static void Remap(R& v, const Remapper& r) {
     for (const FieldDesc& f : RecordFields<R>()) f.access->Remap(&v, r);
   }
@@ -343,11 +361,13 @@ struct Codec<Ref<T>> {
   static void Read(Ref<T>& v, const Json& j, LoadContext& ctx) {
     v = nullptr;
     if (j.is_null()) return;
-    if (!j.is_string()) ctx.Fail("expected an entity path (string) or null, got " + JsonKindName(j));
+    if (!j.is_string())
+      ctx.Fail("expected an entity path (string) or null, got " + JsonKindName(j));
     Ref<T>* target = &v;
     ctx.AddFixup(j.get<std::string>(), [target](Entity* e) -> std::string {
       if (!e) return "no entity at that path";
-      Component* c = FindComponentForRef(e, [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
+      Component* c =
+          FindComponentForRef(e, [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
       if (!c) return "the entity has no component of the referenced type";
       *target = static_cast<T*>(dynamic_cast<T*>(c));
       return "";
@@ -432,16 +452,15 @@ class TypeBuilder {
   template <class V, class C>
   TypeBuilder& Field(std::string name, V C::*member) {
     static_assert(std::is_base_of_v<C, T>, "the field must belong to this type or a base of it");
-    info_.fields.push_back({std::move(name), Codec<V>::kKind,
-                            std::make_shared<MemberField<Component, C, V>>(member)});
+    info_.fields.push_back(
+        {std::move(name), Codec<V>::kKind, std::make_shared<MemberField<Component, C, V>>(member)});
     return *this;
   }
 
   template <class C>
   TypeBuilder& Method(std::string name, void (C::*fn)()) {
-    info_.methods.push_back({std::move(name), [fn](Component& c, const MethodArg&) {
-                               (static_cast<C&>(c).*fn)();
-                             }});
+    info_.methods.push_back(
+        {std::move(name), [fn](Component& c, const MethodArg&) { (static_cast<C&>(c).*fn)(); }});
     return *this;
   }
 

@@ -13,8 +13,9 @@
 // The scheduler owns every frame. Stopping a routine (by name, stop-all, switching its component
 // or entity off, destroying it) destroys its frame at once, so a routine never wakes up after its
 // component is gone; after a co_await a routine may assume its own component is alive, and nothing
-// else. A wait of 0 seconds resumes on the next frame. An exception escaping a routine is logged and
-// ends that routine only. Frames come from a pooled allocator: steady play does not touch the heap.
+// else. A wait of 0 seconds resumes on the next frame. An exception escaping a routine is logged
+// and ends that routine only. Frames come from a pooled allocator: steady play does not touch the
+// heap.
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>
@@ -125,8 +126,9 @@ struct WaitUntil {
   F pred;
   bool await_ready() const noexcept { return false; }
   void await_suspend(RoutineHandle h) {
-    detail::SetWait(h, detail::WaitKind::Until, 0,
-                    [](void* ctx) -> bool { return static_cast<F*>(ctx)->operator()(); }, &pred);
+    detail::SetWait(
+        h, detail::WaitKind::Until, 0,
+        [](void* ctx) -> bool { return static_cast<F*>(ctx)->operator()(); }, &pred);
   }
   void await_resume() const noexcept {}
 };

@@ -35,7 +35,7 @@ void* AllocateFrame(size_t size) {
     head = n->next;
     return n;
   }
-  return ::operator new(cls * kClass);
+  return ::operator new(cls* kClass);
 }
 
 void FreeFrame(void* p, size_t size) {
@@ -82,12 +82,13 @@ void Routine::promise_type::unhandled_exception() {
     what = e.what();
   } catch (...) {
   }
-  Log::Error("Routine \"" + (record ? record->name : std::string("?")) + "\" ended by an error: " +
-             what);
+  Log::Error("Routine \"" + (record ? record->name : std::string("?")) +
+             "\" ended by an error: " + what);
   if (record) record->stop_requested = true;
 }
 
-std::coroutine_handle<> Routine::await_suspend(std::coroutine_handle<promise_type> awaiting) noexcept {
+std::coroutine_handle<> Routine::await_suspend(
+    std::coroutine_handle<promise_type> awaiting) noexcept {
   detail::RoutineRecord* r = awaiting.promise().record;
   h_.promise().record = r;
   h_.promise().parent = awaiting;
@@ -96,7 +97,9 @@ std::coroutine_handle<> Routine::await_suspend(std::coroutine_handle<promise_typ
 }
 
 Scheduler::Scheduler() = default;
-Scheduler::~Scheduler() { Clear(); }
+Scheduler::~Scheduler() {
+  Clear();
+}
 
 detail::RoutineRecord* Scheduler::Allocate() {
   if (free_.empty()) {
@@ -211,8 +214,8 @@ int Scheduler::Count() const {
 
 void Scheduler::Invoke(Component* owner, std::string_view name, double delay, double repeat,
                        std::function<void()> fn) {
-  Delayed d{owner, ComponentHandle(owner), std::string(name), Time::Now() + std::max(0.0, delay),
-            repeat, Time::FrameCount(), std::move(fn)};
+  Delayed d{owner,  ComponentHandle(owner), std::string(name), Time::Now() + std::max(0.0, delay),
+            repeat, Time::FrameCount(),     std::move(fn)};
   delayed_.push_back(std::move(d));
   ++owner->invoke_count_;
 }
@@ -257,11 +260,21 @@ void Scheduler::Tick() {
     }
     bool due = false;
     switch (r->wait) {
-      case detail::WaitKind::NextFrame: due = true; break;
-      case detail::WaitKind::GameSeconds: due = now >= r->wake; break;
-      case detail::WaitKind::RealSeconds: due = real_now >= r->wake; break;
-      case detail::WaitKind::Until: due = r->pred(r->pred_ctx); break;
-      case detail::WaitKind::None: due = true; break;
+      case detail::WaitKind::NextFrame:
+        due = true;
+        break;
+      case detail::WaitKind::GameSeconds:
+        due = now >= r->wake;
+        break;
+      case detail::WaitKind::RealSeconds:
+        due = real_now >= r->wake;
+        break;
+      case detail::WaitKind::Until:
+        due = r->pred(r->pred_ctx);
+        break;
+      case detail::WaitKind::None:
+        due = true;
+        break;
     }
     if (due) Resume(r);
   }

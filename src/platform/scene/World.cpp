@@ -18,7 +18,9 @@ Entity* FindInList(const std::vector<std::unique_ptr<Entity>>& list, std::string
 
 Scene::~Scene() = default;
 
-Entity* Scene::Find(std::string_view path) const { return FindInList(roots_, path); }
+Entity* Scene::Find(std::string_view path) const {
+  return FindInList(roots_, path);
+}
 
 void Scene::ForEachEntity(const std::function<void(Entity&)>& fn) const {
   std::function<void(Entity&)> walk = [&](Entity& e) {
@@ -60,7 +62,9 @@ World& World::Current() {
   return *g_current;
 }
 
-World* World::TryCurrent() { return g_current; }
+World* World::TryCurrent() {
+  return g_current;
+}
 
 Entity* World::Adopt(std::unique_ptr<Entity> e, Entity* parent) {
   Entity* raw = e.get();
@@ -200,20 +204,7 @@ void World::TearDown(Entity* e) {
   e->RefreshActive();  // runs OnDisable through the subtree
   std::function<void(Entity*)> finish = [&](Entity* x) {
     x->destroy_state_ = 2;
-    for (size_t i = 0; i < x->components_.size(); ++i) {
-      Component* c = x->components_[i].get();
-      if (c->destroyed_) continue;
-      c->destroyed_ = true;
-      if (c->live_) {
-        c->live_ = false;
-        ComponentWentDark(c);
-        c->OnDisable();
-      }
-      scheduler_.StopAll(c);
-      scheduler_.CancelAllInvokes(c);
-      if (c->awoken_) c->OnDestroy();
-      scheduler_.StopAll(c);  // OnDestroy may have started nothing, but be sure
-    }
+    for (size_t i = 0; i < x->components_.size(); ++i) EndComponent(x->components_[i].get());
     for (size_t i = 0; i < x->children_.size(); ++i) finish(x->children_[i].get());
   };
   finish(e);
@@ -234,7 +225,9 @@ void World::TearDown(Entity* e) {
   }
 }
 
-void World::TearDownComponent(Component* c) {
+// The last hooks of a component that is going: OnDisable if it is live, OnDestroy if it woke up.
+// Its routines and delayed calls end first, and again after OnDestroy in case that started one.
+void World::EndComponent(Component* c) {
   if (c->destroyed_) return;
   c->destroyed_ = true;
   if (c->live_) {
@@ -245,6 +238,13 @@ void World::TearDownComponent(Component* c) {
   scheduler_.StopAll(c);
   scheduler_.CancelAllInvokes(c);
   if (c->awoken_) c->OnDestroy();
+  scheduler_.StopAll(c);
+  scheduler_.CancelAllInvokes(c);
+}
+
+void World::TearDownComponent(Component* c) {
+  if (c->destroyed_) return;
+  EndComponent(c);
   auto& list = c->entity_->components_;
   for (auto it = list.begin(); it != list.end(); ++it)
     if (it->get() == c) {
@@ -416,7 +416,9 @@ void World::ForEachEntity(const std::function<void(Entity&)>& fn) const {
   persistent_->ForEachEntity(fn);
 }
 
-void World::LoadScene(std::string_view name) { pending_scene_ = std::string(name); }
+void World::LoadScene(std::string_view name) {
+  pending_scene_ = std::string(name);
+}
 
 LoadResult World::LoadSceneNow(std::string_view name) {
   const std::string path = Paths::ContentPath("scenes/" + std::string(name) + ".json");

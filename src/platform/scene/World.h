@@ -146,6 +146,7 @@ class World {
   void ProcessDestroys();
   void TearDown(Entity* e);
   void TearDownComponent(Component* c);
+  void EndComponent(Component* c);
   void CompactLists();
   Entity* Adopt(std::unique_ptr<Entity> e, Entity* parent);
 
@@ -189,13 +190,20 @@ std::vector<T*> World::FindObjectsOfType(bool include_inactive) const {
 }
 
 // The calls game code makes, as short as they read in the level designers' notes.
-inline Entity* Find(std::string_view name) { return World::Current().Find(name); }
-inline void Destroy(Entity* e) { World::Current().Destroy(e); }
-inline void Destroy(Component* c) { World::Current().Destroy(c); }
+inline Entity* Find(std::string_view name) {
+  return World::Current().Find(name);
+}
+inline void Destroy(Entity* e) {
+  World::Current().Destroy(e);
+}
+inline void Destroy(Component* c) {
+  World::Current().Destroy(c);
+}
 inline Entity* Instantiate(const Entity& e, Entity* parent = nullptr) {
   return World::Current().Instantiate(e, parent);
 }
-inline Entity* Instantiate(const Entity& e, const Vec3& p, const Quat& r, Entity* parent = nullptr) {
+inline Entity* Instantiate(const Entity& e, const Vec3& p, const Quat& r,
+                           Entity* parent = nullptr) {
   return World::Current().Instantiate(e, p, r, parent);
 }
 template <class T>

@@ -12,14 +12,15 @@
 
 #include "platform/core/Log.h"
 #include "platform/storage/SettingsStore.h"
+#include "platform/storage/StoredValues.h"
 
 namespace wk {
 namespace {
 
 namespace fs = std::filesystem;
 
-using Value = std::variant<int, std::string>;
-using ValueMap = std::map<std::string, Value, std::less<>>;
+using Value = detail::StoredValue;
+using ValueMap = detail::StoredValueMap;
 
 // Stored in the `kind` column; the numbers are on players' disks, so never renumber them.
 constexpr int kKindInt = 0;
@@ -200,40 +201,25 @@ OpenResult OpenDatabase(const std::string& path) {
   return result;
 }
 
-class SqliteStore final : public SettingsStore {
+class SqliteStore final : public detail::StoredValues {
  public:
   SqliteStore(std::string path, std::unique_ptr<Connection> connection, ValueMap values)
-      : path_(std::move(path)), connection_(std::move(connection)), values_(std::move(values)) {}
-
-  int GetInt(std::string_view key, int default_value) const override {
-    auto it = values_.find(key);
-    if (it == values_.end()) return default_value;
-    const int* value = std::get_if<int>(&it->second);
-    return value ? *value : default_value;
-  }
-
-  std::string GetString(std::string_view key, std::string_view default_value) const override {
-    auto it = values_.find(key);
-    if (it == values_.end()) return std::string(default_value);
-    const std::string* value = std::get_if<std::string>(&it->second);
-    return value ? *value : std::string(default_value);
-  }
+      : StoredValues(std::move(values)),
+        path_(std::move(path)),
+        connection_(std::move(connection)) {}
 
   void SetInt(std::string_view key, int value) override { Put(key, value); }
   void SetString(std::string_view key, std::string_view value) override {
     Put(key, std::string(value));
   }
 
-  bool HasKey(std::string_view key) const override { return values_.find(key) != values_.end(); }
-
   void DeleteKey(std::string_view key) override {
-    auto it = values_.find(key);
-    if (it != values_.end()) values_.erase(it);
+    EraseValue(key);
     Pending(key) = std::nullopt;
   }
 
   void DeleteAll() override {
-    values_.clear();
+    ClearValues();
     // The table is emptied first at the next save, so writes made before this one are moot.
     pending_.clear();
     pending_delete_all_ = true;
@@ -283,12 +269,7 @@ class SqliteStore final : public SettingsStore {
 
  private:
   void Put(std::string_view key, Value value) {
-    auto it = values_.find(key);
-    if (it == values_.end()) {
-      values_.emplace(std::string(key), value);
-    } else {
-      it->second = value;
-    }
+    PutValue(key, value);
     Pending(key) = std::move(value);
   }
 
@@ -300,7 +281,6 @@ class SqliteStore final : public SettingsStore {
 
   std::string path_;
   std::unique_ptr<Connection> connection_;
-  ValueMap values_;
   // Key -> value to write, or nullopt to delete. Kept whole until a save commits.
   std::map<std::string, std::optional<Value>, std::less<>> pending_;
   bool pending_delete_all_ = false;
