@@ -35,12 +35,23 @@ struct SelfOff : wk::Component {
 
 struct Quiet : wk::Component {};
 
+// Looks around when it wakes up: what it sees must be the scene as it will be.
+struct Looker : wk::Component {
+  int active_children_seen = -1;
+  bool saw_other_root = false;
+  void Awake() override {
+    active_children_seen = int(entity().GetComponentsInChildren<Quiet>(false).size());
+    saw_other_root = wk::FindObjectOfType<Probe>() != nullptr;
+  }
+};
+
 class Lifecycle : public ::testing::Test {
  protected:
   void SetUp() override {
     wk::TypeRegistry::Get().Add<Probe>("Probe");
     wk::TypeRegistry::Get().Add<SelfOff>("SelfOff");
     wk::TypeRegistry::Get().Add<Quiet>("Quiet");
+    wk::TypeRegistry::Get().Add<Looker>("Looker");
     g_trace = &trace;
   }
   void TearDown() override { g_trace = nullptr; }
@@ -57,6 +68,18 @@ TEST_F(Lifecycle, SceneLoadRunsHooksInFrameOrder) {
                                          "a.Start",  "b.Start",    "a.FixedUpdate", "b.FixedUpdate",
                                          "a.Update", "b.Update"};
   EXPECT_EQ(trace, want);
+}
+
+TEST_F(Lifecycle, AwakeSeesTheWholeSceneActive) {
+  TestWorld tw;
+  tw.Load(R"({"entities": [
+    {"name": "A", "components": [{"type": "Looker"}],
+     "children": [{"name": "B", "components": [{"type": "Quiet"}]},
+                  {"name": "C", "active": false, "components": [{"type": "Quiet"}]}]},
+    {"name": "Later", "components": [{"type": "Probe"}]}]})");
+  Looker* l = tw.Find("A")->GetComponent<Looker>();
+  EXPECT_EQ(l->active_children_seen, 1);
+  EXPECT_TRUE(l->saw_other_root);
 }
 
 TEST_F(Lifecycle, OnlyOverriddenHooksAreScheduled) {

@@ -317,29 +317,41 @@ void Entity::SetActive(bool active) {
   RefreshActive();
 }
 
-// Brings active-in-hierarchy up to date for this subtree and runs the hooks that go with it.
-// Hooks may switch things on and off again; after every hook we check that the state we are
-// applying still holds and stop if it does not (the inner call has already done the work).
-void Entity::RefreshActive() {
-  bool parent_active;
-  if (parent_)
-    parent_active = parent_->active_in_hierarchy_;
-  else
-    parent_active = scene_ && scene_->live_;
-  const bool now = active_self_ && parent_active && destroy_state_ != 2;
+namespace {
+// Entities whose active-in-hierarchy flag changed and whose hooks are still to run. One list for
+// every (nested) refresh: each works on the part it pushed, so steady play allocates nothing.
+std::vector<EntityRef>& PendingHooks() {
+  static std::vector<EntityRef> pending;
+  return pending;
+}
+}  // namespace
+
+bool Entity::ComputeActive() const {
+  const bool parent_active = parent_ ? parent_->active_in_hierarchy_ : (scene_ && scene_->live_);
+  return active_self_ && parent_active && destroy_state_ != 2;
+}
+
+void Entity::MarkActive(std::vector<EntityRef>& changed) {
+  const bool now = ComputeActive();
   if (now == active_in_hierarchy_) return;
   active_in_hierarchy_ = now;
-  World* world = World::TryCurrent();
+  changed.push_back(this);
+  for (const auto& c : children_) c->MarkActive(changed);
+}
 
+// Brings the hooks of one entity in line with its flag: Awake and OnEnable when it is active,
+// OnDisable when it is not. Each component's own state says what has run already, so running this
+// twice, or after a hook changed the flag again, calls nothing twice.
+void Entity::SyncHooks() {
+  World* world = World::TryCurrent();
   for (size_t i = 0; i < components_.size(); ++i) {
-    if (active_in_hierarchy_ != now) return;
     Component* c = components_[i].get();
     if (c->destroyed_) continue;
-    if (now) {
+    if (active_in_hierarchy_) {
       if (!c->awoken_) {
         c->awoken_ = true;
         c->Awake();
-        if (active_in_hierarchy_ != now) return;
+        if (!active_in_hierarchy_) return;
       }
       if (c->enabled_ && !c->live_ && !c->destroyed_) {
         c->live_ = true;
@@ -352,10 +364,22 @@ void Entity::RefreshActive() {
       c->OnDisable();
     }
   }
-  for (size_t i = 0; i < children_.size(); ++i) {
-    if (active_in_hierarchy_ != now) return;
-    children_[i]->RefreshActive();
-  }
+}
+
+void Entity::RefreshActive() {
+  Entity* self = this;
+  RefreshActiveOf(&self, 1);
+}
+
+// Flags first, for the whole of every tree, then the hooks in tree order: a hook that looks at
+// other entities (its children, other roots of a loading scene) sees them as they will be.
+void Entity::RefreshActiveOf(Entity* const* roots, size_t count) {
+  std::vector<EntityRef>& pending = PendingHooks();
+  const size_t start = pending.size();
+  for (size_t i = 0; i < count; ++i) roots[i]->MarkActive(pending);
+  for (size_t i = start; i < pending.size(); ++i)
+    if (Entity* e = pending[i].Get()) e->SyncHooks();
+  pending.resize(start);
 }
 
 Component* Entity::AttachComponent(std::unique_ptr<Component> c) {

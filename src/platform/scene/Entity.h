@@ -173,6 +173,10 @@ class Entity {
   friend class Cloner;
 
   void RefreshActive();
+  static void RefreshActiveOf(Entity* const* roots, size_t count);
+  bool ComputeActive() const;
+  void MarkActive(std::vector<EntityRef>& changed);
+  void SyncHooks();
   Component* AttachComponent(std::unique_ptr<Component> c);
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool include_inactive) const;

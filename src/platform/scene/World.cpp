@@ -452,8 +452,10 @@ LoadResult World::InstallScene(std::unique_ptr<Scene> scene) {
   for (auto& r : active_->roots_) r->scene_ = active_.get();
   active_->live_ = true;
   for (size_t i = 0; i < services_.size(); ++i) services_[i].service->SceneLoaded(*active_);
-  // Wake the scene up root by root; a hook may destroy or add roots, so go by index.
-  for (size_t i = 0; i < active_->roots_.size(); ++i) active_->roots_[i]->RefreshActive();
+  // Every root of the new scene counts as active before the first Awake runs.
+  std::vector<Entity*> roots;
+  for (auto& r : active_->roots_) roots.push_back(r.get());
+  Entity::RefreshActiveOf(roots.data(), roots.size());
   Log::Info("Scene \"" + active_->name() + "\" loaded");
   OnSceneLoaded.Raise(*active_);
   return {};
