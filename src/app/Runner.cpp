@@ -33,7 +33,7 @@ std::string UsageText(const char* program) {
   return std::string("usage: ") + program +
          " [--scene NAME] [--level N] [--seconds S] [--seed N] [--dt SECONDS]\n"
          "       [--data-dir DIR] [--content DIR] [--script FILE] [--report] [--quiet]\n"
-         "       [--fullscreen] [--screenshot FILE --frames N] [--size WxH]\n";
+         "       [--fullscreen] [--screenshot FILE --frames N] [--size WxH] [--bench FRAMES]\n";
 }
 
 bool ParseOptions(int argc, char** argv, RunOptions& o, std::string& error) {
@@ -101,6 +101,10 @@ bool ParseOptions(int argc, char** argv, RunOptions& o, std::string& error) {
       if (!take(v)) return false;
       if (!ToInt(v, o.frames) || o.frames < 1)
         return error = "--frames takes a positive whole number, got \"" + v + "\"", false;
+    } else if (flag == "--bench") {
+      if (!take(v)) return false;
+      if (!ToInt(v, o.bench) || o.bench < 1 || o.bench > 1000000)
+        return error = "--bench takes a number of frames, got \"" + v + "\"", false;
     } else if (flag == "--size") {
       if (!take(v)) return false;
       const auto x = v.find('x');
@@ -138,9 +142,17 @@ Runner::~Runner() {
 }
 
 bool Runner::Start() {
-  if (!GameSetupOk()) return false;  // the reason is logged already
+  start_error_.clear();
+  // Both reasons are in the log already; --quiet keeps that off the terminal, so say it again.
+  if (std::string why; !GameSetupOk(&why)) {
+    start_error_ = "the game could not be set up: " + why;
+    return false;
+  }
   const wk::LoadResult r = world_->LoadSceneNow(options_.scene);
-  if (!r.ok) return false;
+  if (!r.ok) {
+    start_error_ = "scene \"" + options_.scene + "\" could not be loaded: " + r.error;
+    return false;
+  }
   return true;
 }
 

@@ -27,6 +27,7 @@ struct RunOptions {
   int frames = 0;
   int width = 1280;
   int height = 720;
+  int bench = 0;  // frames to render in a hidden window, then print the frame rate
 };
 
 // Parses argv; on a bad option returns false with `error` set.
@@ -37,8 +38,10 @@ class Runner {
  public:
   explicit Runner(const RunOptions& options, bool headless);
   ~Runner();
-  // Loads the first scene; false (with the error logged) when it cannot be loaded.
+  // Loads the first scene; false (with the error logged) when the game could not be set up or the
+  // scene cannot be loaded. start_error() then says which, with the reason.
   bool Start();
+  const std::string& start_error() const { return start_error_; }
   wk::World& world() { return *world_; }
   const RunOptions& options() const { return options_; }
   // One frame of `dt` seconds; false once the game asked to quit.
@@ -54,4 +57,5 @@ class Runner {
   std::unique_ptr<wk::SettingsStore> store_;
   std::unique_ptr<wk::World> world_;
   int64_t frames_ = 0;
+  std::string start_error_;
 };

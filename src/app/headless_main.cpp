@@ -20,8 +20,7 @@ int main(int argc, char** argv) {
   const auto t0 = std::chrono::steady_clock::now();
   Runner runner(options, /*headless=*/true);
   if (!runner.Start()) {
-    std::fprintf(stderr, "wildkin-headless: scene \"%s\" could not be loaded\n",
-                 options.scene.c_str());
+    std::fprintf(stderr, "wildkin-headless: %s\n", runner.start_error().c_str());
     return 1;
   }
   // Frames of the fixed time until the asked-for span of frame time has passed; the game's own
@@ -30,8 +29,7 @@ int main(int argc, char** argv) {
   for (int64_t i = 0; i < total; ++i)
     if (!runner.Frame(options.dt)) break;
   runner.Commit();
-  const double wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (options.report) std::printf("%s\n", runner.BuildReport(wall).dump().c_str());
   return 0;
 }

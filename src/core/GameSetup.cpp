@@ -6,7 +6,7 @@
 #include "platform/app/Report.h"
 #include "platform/app/Script.h"
 #include "platform/core/Log.h"
-#include "platform/ui/Ui.h"
+#include "player/PlayerTypes.h"
 
 namespace {
 std::string g_setup_error;
@@ -15,6 +15,7 @@ std::string g_setup_error;
 void InstallGameSystems() {
   GameSystems::Reset();
   // Later parts add their fills here, in any order: the slots keep the creation order.
+  InstallPlayerSystems();
 }
 
 bool GameSetupOk(std::string* error) {
@@ -25,8 +26,6 @@ bool GameSetupOk(std::string* error) {
 void InstallGame(wk::World& world, const GameOptions& options) {
   g_setup_error.clear();
   wk::InstallServices(world, options.headless);
-  // Scripts and the menus need the UI service; the engine's list installs it when it has it.
-  if (!world.GetService<wk::UiService>()) world.AddService(std::make_unique<wk::UiService>());
   InstallGameSystems();
 
   if (options.level >= 0) StaticData::MissionLevel = options.level;

@@ -13,25 +13,12 @@
 #include "hud/Sounder.h"
 #include "platform/PlatformTypes.h"
 #include "platform/scene/Component.h"
-#include "platform/ui/Ui.h"
 #include "player/PlayerTypes.h"
 
 // The one list of the game's component types. A type missing here cannot appear in a scene file.
 void RegisterGameTypes() {
   wk::RegisterPlatformTypes();
   wk::TypeRegistry& r = wk::TypeRegistry::Get();
-  // The UI types our scenes are made of. The engine's list registers them too; Add keeps the
-  // first registration, so this only matters while the engine list is catching up.
-  r.Add<wk::RectTransform>("RectTransform");
-  r.Add<wk::Canvas>("Canvas");
-  r.Add<wk::Graphic>("Graphic");
-  r.Add<wk::Text>("Text");
-  r.Add<wk::Image>("Image");
-  r.Add<wk::Button>("Button");
-  r.Add<wk::Slider>("Slider");
-  r.Add<wk::GridLayoutGroup>("GridLayoutGroup");
-  r.Add<wk::EventSystem>("EventSystem");
-  r.Add<wk::TextMesh>("TextMesh");
   // Core.
   r.Add<MonoPull>("MonoPull");
   r.Add<Loading>("Loading");

@@ -4,6 +4,7 @@
 
 #include "core/GameSystems.h"
 #include "core/StaticDataTesting.h"
+#include "platform/audio/AudioService.h"
 #include "platform/core/Log.h"
 #include "platform/storage/SettingsStore.h"
 
@@ -50,9 +51,13 @@ void StaticData::Init() {
     StatLevels[t] = 1;
     StatUpgradePrices[t] = kUpgradePrices;  // each stat its own copy
   }
-  // The audio service normally loaded the folder already; the library keeps the first clip of a
-  // name, so a second load changes nothing.
-  if (wk::AudioLibrary::Names().empty()) wk::AudioLibrary::LoadFolder("sound");
+  // The audio service normally loaded the folder already (and does it once per world). Clips made
+  // in code may be in the library before it, so an empty library is no sign of a missing folder.
+  wk::World* world = wk::World::TryCurrent();
+  if (wk::AudioService* audio = world ? world->GetService<wk::AudioService>() : nullptr)
+    audio->LoadSounds();
+  else
+    wk::AudioLibrary::LoadFolder("sound");
   for (const std::string& name : wk::AudioLibrary::Names())
     if (const wk::AudioClip* clip = wk::AudioLibrary::Find(name)) Audio.emplace(name, clip);
   Load();

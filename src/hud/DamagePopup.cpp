@@ -1,6 +1,6 @@
 #include "hud/DamagePopup.h"
 
-#include <string>
+#include "platform/core/Log.h"
 
 void DamagePopup::Describe(wk::TypeBuilder<DamagePopup>& t) {
   t.Field("anim", &DamagePopup::anim)
@@ -9,9 +9,15 @@ void DamagePopup::Describe(wk::TypeBuilder<DamagePopup>& t) {
 }
 
 void DamagePopup::Show() {
+  // Switched on first: a switched-off animator would hold the state without playing it.
   entity().SetActive(true);
-  // The animator component takes "Play" with a state name.
-  if (wk::Entity* a = anim.Get()) a->SendMessage("Play", std::string("Flash"));
+  wk::Animator* a = anim.Get();
+  if ((!a || !a->Play("Flash")) && !reported_) {
+    // Without the state nothing would ever hide the overlay again.
+    reported_ = true;
+    wk::Log::Error("DamagePopup on \"" + entity().Path() +
+                   "\": no animator with a state \"Flash\"; the flash stays up");
+  }
 }
 
 void DamagePopup::AE_Hide() {

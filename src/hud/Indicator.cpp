@@ -2,6 +2,7 @@
 
 void Indicator::Describe(wk::TypeBuilder<Indicator>& t) {
   t.Field("fill", &Indicator::fill)
+      .Field("anim", &Indicator::anim)
       .Field("value", &Indicator::value)
       .Field("panic", &Indicator::panic);
 }
@@ -13,5 +14,6 @@ void Indicator::Value(float v) {
 
 void Indicator::Panic(bool on) {
   if (on == panic) return;
+  if (wk::Animator* a = anim.Get()) a->SetBool("LOW", on);
   panic = on;
 }

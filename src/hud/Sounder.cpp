@@ -5,17 +5,10 @@
 #include "platform/core/Random.h"
 #include "platform/scene/World.h"
 
-#if __has_include("platform/audio/AudioSource.h")
-#include "platform/audio/AudioSource.h"
-#define WILDKIN_HAS_AUDIO_SOURCE 1
-#endif
-
 void Sounder::Describe(wk::TypeBuilder<Sounder>& t) {
-  t.Field("SourcesCount", &Sounder::SourcesCount);
-#ifdef WILDKIN_HAS_AUDIO_SOURCE
-  t.Field("sources", &Sounder::sources);
-#endif
-  t.Method("Play", &Sounder::PlayOne)
+  t.Field("SourcesCount", &Sounder::SourcesCount)
+      .Field("sources", &Sounder::sources)
+      .Method("Play", &Sounder::PlayOne)
       .Method("PlayButtonSound", &Sounder::PlayButtonSound)
       .Method("Refresh", &Sounder::Refresh);
 }
@@ -25,12 +18,24 @@ void Sounder::Awake() {
   Refresh();
 }
 
-#ifdef WILDKIN_HAS_AUDIO_SOURCE
+namespace {
+
+// By the own active flags below `e`: while the scene loads, Awake runs before the children are
+// marked active in the hierarchy, so GetComponentsInChildren(false) would find none of them.
+void CollectActiveSources(const wk::Entity& e, std::vector<wk::Ref<wk::AudioSource>>& out) {
+  for (const auto& c : e.components())
+    if (auto* s = dynamic_cast<wk::AudioSource*>(c.get()); s && !s->destroyed()) out.push_back(s);
+  for (int i = 0; i < e.child_count(); ++i)
+    if (const wk::Entity* child = e.child(i); child->active_self() && !child->destroyed())
+      CollectActiveSources(*child, out);
+}
+
+}  // namespace
+
 void Sounder::Refresh() {
   sources.clear();
   if (entity().child_count() == SourcesCount) {
-    for (wk::AudioSource* s : entity().GetComponentsInChildren<wk::AudioSource>(false))
-      sources.push_back(s);
+    CollectActiveSources(entity(), sources);
     return;
   }
   // All at once, last first: a deferred destroy would leave the old children counted.
@@ -48,8 +53,11 @@ void Sounder::Refresh() {
 
 void Sounder::Play(const std::string& name, float volume) {
   auto it = StaticData::Audio.find(name);
-  if (it == StaticData::Audio.end() || !it->second)
-    return wk::Log::Error("Sounder: no sound clip named \"" + name + "\"");
+  if (it == StaticData::Audio.end() || !it->second) {
+    if (missing_.insert(name).second)
+      wk::Log::Error("Sounder: no sound clip named \"" + name + "\"; not played");
+    return;
+  }
   if (sources.empty()) return;
   wk::AudioSource* source = nullptr;
   for (const auto& s : sources)
@@ -57,6 +65,8 @@ void Sounder::Play(const std::string& name, float volume) {
       source = s.Get();
       break;
     }
+  // Kept children may hold more or fewer sources than SourcesCount, so the pick stays inside the
+  // list we have.
   if (!source) source = sources[size_t(wk::Random::Range(0, int(sources.size())))].Get();
   if (!source) return;
   source->clip = it->second;
@@ -71,16 +81,3 @@ bool Sounder::IsPlaying(const std::string& name) const {
     if (s && s->clip == it->second && s->isPlaying()) return true;
   return false;
 }
-#else
-// Built before the audio sources: nothing to play on.
-void Sounder::Refresh() {
-  sources.clear();
-}
-void Sounder::Play(const std::string& name, float) {
-  if (!StaticData::Audio.count(name))
-    wk::Log::Error("Sounder: no sound clip named \"" + name + "\"");
-}
-bool Sounder::IsPlaying(const std::string&) const {
-  return false;
-}
-#endif

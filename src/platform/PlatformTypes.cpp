@@ -8,6 +8,8 @@
 #include "platform/graphics/ParticleSystem.h"
 #include "platform/graphics/Shape.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/ui/Ui.h"
 
 namespace wk {
@@ -33,6 +35,13 @@ void RegisterPlatformTypes() {
   r.Add<Animator>("Animator");
   r.Add<AudioSource>("AudioSource");
   r.Add<AudioListener>("AudioListener");
+  r.Add<Rigidbody>("Rigidbody");
+  r.Add<Collider>("Collider");  // the base first: the kinds below inherit its fields
+  r.Add<BoxCollider>("BoxCollider");
+  r.Add<SphereCollider>("SphereCollider");
+  r.Add<CapsuleCollider>("CapsuleCollider");
+  r.Add<TerrainCollider>("TerrainCollider");
+  r.Add<MeshCollider>("MeshCollider");
 }
 
 }  // namespace wk

@@ -4,12 +4,14 @@
 #include "platform/audio/AudioService.h"
 #include "platform/graphics/ParticleSystem.h"
 #include "platform/input/Input.h"
+#include "platform/physics/PhysicsService.h"
 #include "platform/ui/Ui.h"
 
 namespace wk {
 
 void InstallServices(World& world, bool headless) {
   world.AddService(std::make_unique<InputService>());  // first: the frame reads fresh key edges
+  world.AddService(std::make_unique<PhysicsService>());  // first after input: steps before the rest
   (void)world;
   (void)headless;
   world.AddService(std::make_unique<ParticleService>());

@@ -1,5 +1,7 @@
 #include "player/InterractableSercher.h"
 
+#include "platform/physics/Collider.h"
+
 void InterractableSercher::Init(std::function<void(IInterractable*)> OnEnter,
                                 std::function<void(IInterractable*)> OnExit) {
   // A second Init (a reloaded player) replaces the handlers instead of doubling them.
@@ -9,9 +11,13 @@ void InterractableSercher::Init(std::function<void(IInterractable*)> OnEnter,
   if (OnExit) exit_sub_ = OnObjectExit.Subscribe(std::move(OnExit));
 }
 
-void InterractableSercher::OnTriggerEnter(wk::Collider&) {}
+void InterractableSercher::OnTriggerEnter(wk::Collider& other) {
+  Enter(other.entity());
+}
 
-void InterractableSercher::OnTriggerExit(wk::Collider&) {}
+void InterractableSercher::OnTriggerExit(wk::Collider& other) {
+  Exit(other.entity());
+}
 
 void InterractableSercher::Enter(wk::Entity& other) {
   if (!Accepts(other)) return;

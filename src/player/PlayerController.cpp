@@ -24,6 +24,7 @@ void PlayerController::Describe(wk::TypeBuilder<PlayerController>& t) {
       .Field("jump_target", &PlayerController::jump_target)
       .Field("inter_serch", &PlayerController::inter_serch)
       .Field("camera", &PlayerController::camera)
+      .Field("anim", &PlayerController::anim)
       .Field("damage_popup", &PlayerController::damage_popup)
       .Field("GrapTarget", &PlayerController::GrapTarget)
       .Field("btn_eat_image", &PlayerController::btn_eat_image)
@@ -39,6 +40,9 @@ void PlayerController::Describe(wk::TypeBuilder<PlayerController>& t) {
       .Field("baby_spr", &PlayerController::baby_spr)
       .Field("ally_info_popup_delay", &PlayerController::ally_info_popup_delay)
       .Field("attack_cd", &PlayerController::attack_cd)
+      .Field("step_snd", &PlayerController::step_snd)
+      .Field("playerMotionAudioSource", &PlayerController::playerMotionAudioSource)
+      .Field("playerAirMotionAudioSource", &PlayerController::playerAirMotionAudioSource)
       .Field("attack_snd", &PlayerController::attack_snd)
       .Field("eat_snd", &PlayerController::eat_snd)
       .Field("drink_snd", &PlayerController::drink_snd)
@@ -64,6 +68,16 @@ void PlayerController::Describe(wk::TypeBuilder<PlayerController>& t) {
 
 PlayerController* PlayerController::Instance() {
   return instance.Get();
+}
+
+wk::Transform& PlayerController::trans() {
+  if (!_trans) _trans = &entity();
+  return _trans->transform();
+}
+
+wk::Rigidbody* PlayerController::rb() {
+  if (!_rb) _rb = GetComponent<wk::Rigidbody>();
+  return _rb.Get();
 }
 
 void PlayerController::Awake() {
@@ -151,10 +165,23 @@ void PlayerController::TakeDamege(int dmg, NPCBehaviour* sender) {
   if (DamagePopup* p = damage_popup.Get()) p->Show();
 }
 
-void PlayerController::Death() {}
+void PlayerController::MuteMotion(bool mute) {
+  if (wk::AudioSource* a = playerMotionAudioSource.Get()) a->set_mute(mute);
+  if (wk::AudioSource* a = step_snd.Get()) a->set_mute(mute);
+}
+
+// Runs again on every hit that arrives while health is 0; each step is harmless to repeat.
+void PlayerController::Death() {
+  MuteMotion(true);
+  MainConroller* main = MainConroller::Instance();
+  if (main && main->dead_screen) main->dead_screen->SetActive(true);
+  if (auto& f = GameSystems::Get().show_interstitial) f();
+  if (main) main->Pause();
+}
 
 void PlayerController::Revival() {
   if (stats) stats->Item(StatType::health, stats->GetMaxValue(StatType::health));
+  MuteMotion(false);
   MainConroller* main = MainConroller::Instance();
   if (main && main->dead_screen) main->dead_screen->SetActive(false);
   if (main) main->Play(true);
@@ -182,10 +209,24 @@ void PlayerController::Update() {
   const float dt = wk::Time::Delta();
 
   motion_speed = player_math::MotionSpeed(v, base_speed, back_speed, speed_multipler);
-  transform().set_position(transform().position() + transform().forward() * (motion_speed * dt));
+
+  if (wk::AudioSource* step = step_snd.Get()) {
+    step->set_mute(motion_speed == 0);
+    step->set_pitch(player_math::StepPitch(motion_speed, base_speed));
+  }
+  wk::Transform& t = trans();
+  // The body keeps its vertical speed: moving the transform is a teleport it follows, so gravity
+  // and jumps still act while the stick drives.
+  t.set_position(t.position() + t.forward() * (motion_speed * dt));
+  if (wk::Animator* a = anim.Get()) {
+    a->SetBool("Moving", h != 0 || v != 0);
+    a->SetFloat("Speed", a->CurrentStateName(0) == "Attack1"
+                             ? 1.0f
+                             : player_math::AnimSpeed(motion_speed, base_speed));
+  }
 
   const float turn = player_math::TurnDegrees(h, rotation_speed, dt);
-  if (turn != 0) transform().Rotate(wk::kUp, turn, wk::Space::Self);
+  if (turn != 0) t.Rotate(wk::kUp, turn, wk::Space::Self);
 }
 
 void PlayerController::OnCollisionEnter(const wk::Collision&) {
@@ -198,7 +239,10 @@ void PlayerController::PlaySound(const std::string& clip) {
 
 void PlayerController::Jump() {
   if (jumping) return;
+  if (wk::Animator* a = anim.Get()) a->SetTrigger("Jump");
   PlaySound(jump_snd);
+  if (wk::Rigidbody* body = rb(); body && jump_target)
+    body->set_velocity((jump_target->transform().position() - position()) * jump_speed);
   jumping = true;
 }
 
@@ -292,6 +336,7 @@ void PlayerController::Eat() {
       PlaySound(eat_snd);
       break;
   }
+  if (wk::Animator* a = anim.Get()) a->SetTrigger("Event");
   ShowEatButton(foods.size() > 1);
   if (kind == FoodType::WaterEndless) ShowEatButton(true);
 }

@@ -13,8 +13,11 @@
 #include "hud/CD_Button.h"
 #include "hud/DamagePopup.h"
 #include "hud/Indicator.h"
+#include "platform/animation/AnimatorComponent.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/core/Event.h"
 #include "platform/graphics/Camera.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/World.h"
 #include "platform/ui/Ui.h"
@@ -42,6 +45,7 @@ class PlayerController : public wk::Component {
   wk::EntityRef jump_target;
   wk::Ref<InterractableSercher> inter_serch;
   wk::Ref<wk::Camera> camera;
+  wk::Ref<wk::Animator> anim;
   wk::Ref<DamagePopup> damage_popup;
   wk::EntityRef GrapTarget;
   // UI
@@ -59,7 +63,11 @@ class PlayerController : public wk::Component {
   // Abilites
   float ally_info_popup_delay = 15;
   float attack_cd = 1;
-  // Sounds: clip names the sound player knows ("attack", "eat", ...).
+  // Sounds
+  wk::Ref<wk::AudioSource> step_snd;
+  wk::Ref<wk::AudioSource> playerMotionAudioSource;
+  wk::Ref<wk::AudioSource> playerAirMotionAudioSource;
+  // Clip names the sound player knows ("attack", "eat", ...).
   std::string attack_snd = "attack";
   std::string eat_snd = "eat";
   std::string drink_snd = "drink";
@@ -98,7 +106,8 @@ class PlayerController : public wk::Component {
   static void Describe(wk::TypeBuilder<PlayerController>& t);
   static PlayerController* Instance();
 
-  wk::Transform& trans() { return transform(); }
+  wk::Transform& trans();
+  wk::Rigidbody* rb();
   wk::Vec3 position() const { return transform().position(); }
   PlayerStats* Stats() { return stats.get(); }
   bool IsGrounded() const { return isGrounded; }
@@ -139,5 +148,10 @@ class PlayerController : public wk::Component {
   void PruneLinked();
   static void PlaySound(const std::string& clip);
 
+  // Mutes (or unmutes) the motion sound and the footsteps together: death and revival.
+  void MuteMotion(bool mute);
+
   wk::Subscription stats_sub_;
+  wk::EntityRef _trans;
+  wk::Ref<wk::Rigidbody> _rb;
 };

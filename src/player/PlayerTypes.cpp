@@ -12,7 +12,9 @@
 #include "player/InterractableSercher.h"
 #include "player/PlayerClouds.h"
 #include "player/PlayerController.h"
+#include "player/PlayerGroundChecker.h"
 #include "player/PlayerStartPosition.h"
+#include "player/water_barrel.h"
 
 void RegisterPlayerTypes() {
   wk::TypeRegistry& r = wk::TypeRegistry::Get();
@@ -25,7 +27,11 @@ void RegisterPlayerTypes() {
   r.Add<PlayerController>("PlayerController");
   r.Add<PlayerStartPosition>("PlayerStartPosition");
   r.Add<PlayerClouds>("PlayerClouds");
+  r.Add<PlayerGroundChecker>("PlayerGroundChecker");
+  r.Add<water_barrel>("water_barrel");
+}
 
+void InstallPlayerSystems() {
   GameSystems& g = GameSystems::Get();
   g.creation[int(CreationStep::InitPlayer)] = [](MainConroller& m) {
     if (PlayerController* p = m.player ? m.player->GetComponent<PlayerController>() : nullptr)
@@ -44,6 +50,10 @@ void RegisterPlayerTypes() {
   g.player_gain = [] {
     if (PlayerController* p = PlayerController::Instance()) p->Gain();
   };
+  g.mute_player_air = [](bool mute) {
+    PlayerController* p = PlayerController::Instance();
+    if (wk::AudioSource* a = p ? p->playerAirMotionAudioSource.Get() : nullptr) a->set_mute(mute);
+  };
 
   wk::Report::Add("player", [] {
     nlohmann::json j;
@@ -60,5 +70,9 @@ void RegisterPlayerTypes() {
         j[kNames[int(t)]] = {{"current", s->GetCurrentValue(t)}, {"max", s->GetMaxValue(t)}};
     }
     return j;
+  });
+  wk::Report::Add("linked_ojects", [] {
+    PlayerController* p = PlayerController::Instance();
+    return nlohmann::json(p ? p->linked_ojects.size() : 0);
   });
 }

@@ -1,3 +1,6 @@
 #pragma once
-// Registers the player's and its HUD's component types and fills the player's creation step.
+// Registers the player's and its HUD's component types and its report fields.
 void RegisterPlayerTypes();
+// Fills the player's seams of GameSystems (creation step, gain, air-motion mute); run after every
+// GameSystems::Reset.
+void InstallPlayerSystems();

@@ -317,6 +317,21 @@ TEST_F(AnimatorComponentTest, SetControllerSwapsTheAssetAlsoFromItsOwnEvent) {
   tw_->Frames(2, 0.1f);
   EXPECT_TRUE(made->IsInState("Idle"));
   EXPECT_NEAR(made->NormalizedTime(), 0.2f, 1e-4f);
+
+  // Parameters set while the entity still sleeps survive its waking up.
+  wk::Entity* sleeper = tw_->Create("Sleeper");
+  sleeper->SetActive(false);
+  wk::Animator* early = sleeper->AddComponent<wk::Animator>();
+  early->controller = {"animation/animcomp_relay"};
+  early->SetBool("Go", true);
+  sleeper->SetActive(true);
+  EXPECT_TRUE(early->GetBool("Go"));
+
+  // Rebind starts over but keeps the playback multiplier.
+  made->set_speed(0.5f);
+  made->Rebind();
+  tw_->Frames(2, 0.1f);
+  EXPECT_NEAR(made->NormalizedTime(), 0.1f, 1e-4f);
   EXPECT_EQ(tw_->log().Errors(), 0);
 }
 

@@ -1,5 +1,6 @@
 #include "CoreFixture.h"
 #include "core/EditCommands.h"
+#include "core/MainConroller.h"
 #include "core/MonoPull.h"
 #include "platform/app/Script.h"
 
@@ -21,6 +22,24 @@ TEST_F(EditCommandsTest, InstatuateHereCopiesTheKeysTemplateUnderHere) {
   for (const char* label : {"LoadHigest", "DeletAll", "Set Player Level", "Add Expirience",
                             "PrintHash", "SetHealthHungred", "Clear"})
     EXPECT_NE(FindEditCommand(label), nullptr) << label;
+}
+
+TEST_F(EditCommandsTest, StoreCommandsLeaveTheirValuesInTheStore) {
+  tw->Load(R"({"entities":[{"name":"MC",
+    "components":[{"type":"MainConroller","PlayerLevel":7,"Experience":150}]}]})");
+  auto& mc = *tw->Find("MC")->GetComponent<MainConroller>();
+  for (const char* label : {"Set Player Level", "Add Expirience", "DeletAll", "LoadHigest"}) {
+    ASSERT_NE(FindEditCommand(label), nullptr) << label;
+    EXPECT_TRUE(FindEditCommand(label)->on_store) << label;
+  }
+  FindEditCommand("Set Player Level")->run(mc);
+  EXPECT_EQ(tw->store().GetInt("PlayerLevel"), 7);
+  // AddExp alone would not save; run from the tool it must reach the store.
+  FindEditCommand("Add Expirience")->run(mc);
+  EXPECT_EQ(tw->store().GetInt("GoldTotal"), 150);
+  EXPECT_EQ(StaticData::PlayerLevel, 7);
+  FindEditCommand("DeletAll")->run(mc);
+  EXPECT_FALSE(tw->store().HasKey("GoldCurrent"));
 }
 
 TEST(Script, ErrorsNameTheLineAndGoodLinesSortByTime) {

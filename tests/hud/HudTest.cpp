@@ -1,6 +1,7 @@
 #include "../core/CoreFixture.h"
 #include "core/MonoPull.h"
 #include "hud/CD_Button.h"
+#include "hud/DamagePopup.h"
 #include "hud/InGamePopup.h"
 #include "hud/PopupInfo.h"
 #include "platform/core/Time.h"
@@ -66,6 +67,35 @@ TEST_F(InGamePopupTest, ShortTtlFadesFromTheFirstFrameAndStandsStillWhilePaused)
   tw->Advance(5.0, 0.1f);
   EXPECT_TRUE(popup->entity().active_self());
   EXPECT_FLOAT_EQ(popup->transform().position().y, y);
+}
+
+TEST_F(HudTest, DamagePopupFlashesAndHidesAtTheEndOfFlash) {
+  tw->Load(R"({"entities":[{"name":"Flash","active":false,"components":[
+      {"type":"Animator","controller":"animation/damage_popup"},
+      {"type":"DamagePopup","anim":"Flash"}]}]})");
+  wk::Entity* e = tw->world().active_scene().Find("Flash");
+  ASSERT_NE(e, nullptr);
+  auto* popup = e->GetComponent<DamagePopup>();
+  for (int round = 0; round < 2; ++round) {
+    popup->Show();
+    EXPECT_TRUE(e->active_self());
+    tw->Advance(0.3, 0.05f);
+    EXPECT_TRUE(e->active_self()) << round;
+    EXPECT_TRUE(popup->anim->IsInState("Flash"));
+    tw->Advance(0.4, 0.05f);
+    EXPECT_FALSE(e->active_self()) << round;
+  }
+  EXPECT_EQ(tw->log().Errors(), 0);
+}
+
+TEST_F(HudTest, DamagePopupWithoutFlashStateSaysSoOnce) {
+  tw->Load(R"({"entities":[{"name":"Flash","active":false,"components":[
+      {"type":"DamagePopup"}]}]})");
+  auto* popup = tw->world().active_scene().Find("Flash")->GetComponent<DamagePopup>();
+  popup->Show();
+  popup->Show();
+  EXPECT_TRUE(popup->entity().active_self());
+  EXPECT_EQ(tw->log().Count("no animator with a state \"Flash\""), 1);
 }
 
 TEST_F(HudTest, CooldownDrainsAndAZeroCooldownReenablesAtOnce) {

@@ -59,10 +59,13 @@ std::shared_ptr<const AnimatorController> Animator::LoadController(std::string_v
   return asset;
 }
 
-void Animator::ClearControllerCache() { AssetCache().clear(); }
+void Animator::ClearControllerCache() {
+  AssetCache().clear();
+}
 
+// A runtime made early (a parameter set while the entity was still asleep) is kept.
 void Animator::Awake() {
-  Build();
+  Refresh();
 }
 
 void Animator::OnEnable() {
@@ -112,6 +115,10 @@ void Animator::Advance(float game_dt, float real_dt) {
   stepping_ = true;
   runtime_->Update(dt);
   stepping_ = false;
+  if (reapply_speed_) {
+    reapply_speed_ = false;
+    runtime_->SetSpeed(speed);
+  }
   // Hooks may have changed the playback speed; the field reports what is in use.
   speed = applied_speed_ = runtime_->Speed();
   // A controller swapped from inside the step.
@@ -184,8 +191,12 @@ void Animator::Rebind() {
   Refresh();
   if (!runtime_) return;
   runtime_->Reset();
-  // Reset puts the playback speed back to 1; keep the field honest.
-  if (!stepping_) speed = applied_speed_ = runtime_->Speed();
+  // Reset puts the playback speed back to 1, but the multiplier is the component's setting. Made
+  // from inside the step, the reset only lands when the step ends, so Advance reapplies it then.
+  if (stepping_)
+    reapply_speed_ = true;
+  else
+    runtime_->SetSpeed(speed);
 }
 
 std::string_view Animator::CurrentStateName(int layer) const {

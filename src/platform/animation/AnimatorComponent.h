@@ -80,7 +80,7 @@ class Animator : public Component {
   // Jumps to `state` at the next step (see AnimatorRuntime::Play); false when there is no such
   // state or no controller.
   bool Play(std::string_view state, int layer = 0, float normalized_time = 0.0f);
-  // Back to the default states and parameters, as freshly loaded.
+  // Back to the default states and parameters, as freshly loaded; `speed` stays.
   void Rebind();
 
   std::string_view CurrentStateName(int layer = 0) const;
@@ -122,6 +122,7 @@ class Animator : public Component {
   std::string built_for_;  // the controller path runtime_ was made from (or failed to be)
   bool built_ = false;
   bool stepping_ = false;
+  bool reapply_speed_ = false;
   float applied_speed_ = 1.0f;
   int service_slot_ = -1;
 };

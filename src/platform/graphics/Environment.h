@@ -16,8 +16,8 @@ class Environment : public Component {
   Color sky_horizon{0.78f, 0.88f, 0.96f, 1};
   // The direction sunlight travels, from the sun toward the ground (need not be unit length).
   Vec3 sun_direction{-0.35f, -0.8f, 0.45f};
-  Color sun_color{1.0f, 0.95f, 0.85f, 1};
-  Color ambient_color{0.45f, 0.5f, 0.6f, 1};
+  Color sun_color{0.92f, 0.86f, 0.74f, 1};
+  Color ambient_color{0.36f, 0.41f, 0.5f, 1};
   Color fog_color{0.78f, 0.88f, 0.96f, 1};
   float fog_start = 60;
   float fog_end = 220;

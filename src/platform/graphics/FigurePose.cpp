@@ -90,13 +90,15 @@ bool IsLeg(PartKind k) {
 
 namespace {
 
-FigurePose StatePose(const FigureMotion& m, std::string_view state, float normalized_time) {
+FigurePose StatePose(const FigureMotion& m, std::string_view state, float normalized_time,
+                     bool loop) {
   FigurePose p;
   p.action = m.has_animator ? FigureActionOf(state) : FigureAction::Idle;
   // One-shot states are read by their progress; looping ones by their cycle.
   const float nt = std::isfinite(normalized_time) ? std::max(normalized_time, 0.0f) : 0.0f;
-  const float once = std::min(nt, 1.0f);
-  const float cycle = kTau * (nt - std::floor(nt));
+  const float frac = nt - std::floor(nt);
+  const float once = loop ? frac : std::min(nt, 1.0f);
+  const float cycle = kTau * frac;
   switch (p.action) {
     case FigureAction::Walk:
       p.gait_phase = cycle;
@@ -198,9 +200,10 @@ FigurePose BlendFigurePoses(const FigurePose& a, const FigurePose& b, float t) {
 }
 
 FigurePose ComputeFigurePose(const FigureMotion& m) {
-  const FigurePose now = StatePose(m, m.state, m.normalized_time);
+  const FigurePose now = StatePose(m, m.state, m.normalized_time, m.loop);
   if (!m.has_animator || m.next_state.empty() || !(m.blend > 0)) return now;
-  return BlendFigurePoses(now, StatePose(m, m.next_state, m.next_normalized_time), m.blend);
+  return BlendFigurePoses(now, StatePose(m, m.next_state, m.next_normalized_time, m.next_loop),
+                          m.blend);
 }
 
 glm::mat4 FigureRootMatrix(const FigurePose& p, const FigureMetrics& f) {

@@ -52,13 +52,16 @@ struct FigureMotion {
   std::string_view state;     // current state of the animator's first layer
   float normalized_time = 0;  // as AnimatorPose::normalized_time
   float clip_time = 0;        // seconds inside the clip
+  bool loop = false;          // a looping state repeats its motion; a one-shot holds its end
   // A crossfade in progress: the state being blended in and how far (0..1).
   std::string_view next_state;
   float next_normalized_time = 0;
+  bool next_loop = false;
   float blend = 0;
   float ground_speed = 0;  // units per second over the ground, measured from movement
-  float distance = 0;      // ground distance travelled so far (drives the gait without
-                           // an animator)
+  // Ground distance travelled so far: drives the gait of figures that move without a walking
+  // state.
+  float distance = 0;
 };
 
 struct FigurePose {

@@ -45,14 +45,37 @@ struct Mapper {
 struct Builder {
   const HudContext& ctx;
   HudList& out;
+  // Shortcut badges wait until their button's children are drawn, so they sit on top of them.
+  struct Badge {
+    const Entity* owner;
+    const Button* button;
+    Rect rect;
+    Mapper map;
+    Vec2 scale;
+    bool round;
+  };
+  std::vector<Badge> pending;
+  std::unordered_set<int> labelled;
+
+  // Draws the waiting badges whose button `next` is not part of (all of them for null).
+  void FlushBadges(const Entity* next) {
+    while (!pending.empty()) {
+      const Badge& b = pending.back();
+      if (next && (next == b.owner || next->IsDescendantOf(b.owner))) return;
+      const Badge badge = b;
+      pending.pop_back();
+      ShortcutLabel(*badge.button, badge.rect, badge.map, badge.scale, badge.round);
+    }
+  }
 
   Vec2 Measure(std::string_view text, float px, bool bold) const {
     if (ctx.measure) return ctx.measure(text, px, bold);
     return {0.55f * px * float(text.size()), px};
   }
 
-  void Fill(const std::vector<Vec2>& poly, const Rect& r, const Mapper& map, const Color& color,
-            std::string_view sprite) {
+  void Fill(const std::vector<Vec2>& raw, const Rect& r, const Mapper& map, const Color& color,
+            std::string_view sprite, bool joined = false) {
+    const std::vector<Vec2> poly = Tidy(raw);
     if (poly.size() < 3 || color.a <= 0.002f) return;
     HudCommand c;
     c.kind = HudCommand::Kind::Fill;
@@ -69,10 +92,28 @@ struct Builder {
     c.count = uint32_t(poly.size());
     c.color = color;
     c.sprite = sprite;
+    c.joined = joined;
     out.commands.push_back(c);
   }
 
-  void Outline(const std::vector<Vec2>& poly, const Mapper& map, const Color& color, float width) {
+  // Drops repeated points (a clip through a corner, rounded corners that meet): ImGui turns the
+  // zero-length edge between them into a spike.
+  static std::vector<Vec2> Tidy(const std::vector<Vec2>& poly) {
+    std::vector<Vec2> out;
+    out.reserve(poly.size());
+    const float eps = 1e-3f * (1.0f + [&] {
+                        float m = 0;
+                        for (const Vec2& p : poly) m = std::max({m, std::abs(p.x), std::abs(p.y)});
+                        return m;
+                      }());
+    for (const Vec2& p : poly)
+      if (out.empty() || glm::length(p - out.back()) > eps) out.push_back(p);
+    while (out.size() > 1 && glm::length(out.front() - out.back()) <= eps) out.pop_back();
+    return out;
+  }
+
+  void Outline(const std::vector<Vec2>& raw, const Mapper& map, const Color& color, float width) {
+    const std::vector<Vec2> poly = Tidy(raw);
     if (poly.size() < 3 || color.a <= 0.002f) return;
     HudCommand c;
     c.kind = HudCommand::Kind::Outline;
@@ -121,20 +162,23 @@ struct Builder {
     out.commands.push_back(c);
   }
 
-  void ShortcutLabel(const Button& b, const Rect& r, const Mapper& map, Vec2 scale) {
-    const float s = std::max(scale.y, 0.01f);
-    const float px = std::clamp(std::min(r.h, r.w) * 0.26f, 11.0f * std::min(s, 1.0f) + 3, 20.0f);
+  void ShortcutLabel(const Button& b, const Rect& r, const Mapper& map, Vec2 scale, bool round) {
+    // A badge of about 17 canvas units: it scales with the HUD, but stays legible when small.
+    const float px = std::clamp(17.0f * scale.y, 10.0f, std::max(10.0f, std::min(r.h, r.w) * 0.3f));
     const Vec2 size = Measure(b.shortcut, px, true);
     const float pad = px * 0.3f;
     const float w = size.x + 2 * pad, h = size.y + pad * 0.6f;
-    // Tucked into the top-right corner, a little outside it like a badge.
-    const Rect box{r.x + r.w - w * 0.75f, r.y + r.h - h * 0.75f, w, h};
+    // On the top-right edge like a badge: the rect's corner, or a round button's rim at 45°.
+    const Vec2 corner = round ? r.Center() + 0.7071f * Vec2(0.5f * r.w, 0.5f * r.h)
+                              : Vec2(r.x + r.w - 0.25f * w, r.y + r.h - 0.25f * h);
+    const Rect box{corner.x - 0.5f * w, corner.y - 0.5f * h, w, h};
     Fill(hud::ShapePolygon(Image::kShapeRoundedRect, box, h * 0.35f), box, map,
          {0.08f, 0.09f, 0.12f, 0.78f}, {});
     AddText(b.shortcut, box, map, px, true, 4, {1, 1, 1, 0.95f}, false);
   }
 
-  void Item(const DrawItem& item, const Mapper& map, std::unordered_set<int>& labelled) {
+  void Item(const DrawItem& item, const Mapper& map) {
+    if (item.component) FlushBadges(&item.component->entity());
     const Rect& r = item.rect;
     const float unit = std::max(item.scale.y, 1e-4f);
     switch (item.kind) {
@@ -156,9 +200,10 @@ struct Builder {
         const auto poly =
             hud::ShapePolygon(img.shape, box, std::min(14 * unit, 0.5f * std::min(box.w, box.h)));
         if (img.image_type == Image::kFilled) {
-          for (const auto& piece :
-               hud::FillPieces(poly, box, img.fill_method, img.fill_origin, item.fill))
-            Fill(piece, box, map, item.color, sprite);
+          const auto pieces =
+              hud::FillPieces(poly, box, img.fill_method, img.fill_origin, item.fill);
+          for (const auto& piece : pieces)
+            Fill(piece, box, map, item.color, sprite, pieces.size() > 1);
         } else {
           Fill(poly, box, map, item.color, sprite);
         }
@@ -212,7 +257,10 @@ struct Builder {
     const Button* b = e.GetComponent<Button>();
     if (b && !b->shortcut.empty() && b->IsActiveAndEnabled() &&
         labelled.insert(e.instance_id()).second)
-      ShortcutLabel(*b, r, map, item.scale);
+      pending.push_back(
+          {&e, b, r, map, item.scale,
+           item.kind == DrawItem::Kind::Image &&
+               static_cast<const Image*>(item.component)->shape == Image::kShapeCircle});
   }
 };
 
@@ -287,15 +335,18 @@ std::vector<std::vector<Vec2>> FillPieces(const std::vector<Vec2>& poly, const R
   } else if (method == Image::kFillRadial360) {
     // Clockwise from the origin side (0 bottom, 1 right, 2 top, 3 left), in wedges of at most 90
     // degrees so that each piece stays convex.
+    // Angles are measured across the rect as if it were square (as its texture coordinates
+    // see it), so a circle drawn in a wide rect fills by area share too.
     const float starts[4] = {-90, 0, 90, 180};
     const float start = starts[std::clamp(origin, 0, 3)];
     const float sweep = 360.0f * amount;
     const Vec2 c = r.Center();
+    auto dir = [&](float degrees) { return Dir(degrees) * Vec2(r.w, r.h); };
     for (float done = 0; done < sweep; done += 90) {
       const float a0 = start - done;
       const float a1 = start - std::min(done + 90, sweep);
-      std::vector<Vec2> p = ClipHalfPlane(poly, c, Perp(Dir(a1)));
-      if (!p.empty()) p = ClipHalfPlane(p, c, -Perp(Dir(a0)));
+      std::vector<Vec2> p = ClipHalfPlane(poly, c, Perp(dir(a1)));
+      if (!p.empty()) p = ClipHalfPlane(p, c, -Perp(dir(a0)));
       keep(std::move(p));
     }
   } else {
@@ -320,14 +371,14 @@ float PolygonArea(const std::vector<Vec2>& poly) {
 
 void BuildHud(const std::vector<DrawItem>& items, const std::vector<TextDraw>& world_texts,
               const HudContext& ctx, HudList& out) {
-  Builder b{ctx, out};
-  std::unordered_set<int> labelled;
+  Builder b{ctx, out, {}, {}};
   if (ctx.has_camera) {
     for (const DrawItem& item : items) {
       if (!item.world_space || !item.canvas) continue;
       Mapper map{ctx.screen, true, ctx.view_projection * item.canvas->transform().LocalToWorld()};
-      b.Item(item, map, labelled);
+      b.Item(item, map);
     }
+    b.FlushBadges(nullptr);
     for (const TextDraw& t : world_texts) {
       const Vec4 c = ctx.view_projection * Vec4(t.position, 1);
       if (c.w <= 1e-3f) continue;
@@ -356,7 +407,8 @@ void BuildHud(const std::vector<DrawItem>& items, const std::vector<TextDraw>& w
   }
   const Mapper screen_map{ctx.screen, false, glm::mat4(1)};
   for (const DrawItem& item : items)
-    if (!item.world_space) b.Item(item, screen_map, labelled);
+    if (!item.world_space) b.Item(item, screen_map);
+  b.FlushBadges(nullptr);
 }
 
 }  // namespace wk

@@ -31,6 +31,9 @@ struct HudCommand {
   Color color{1};
   float thickness = 1;      // Outline
   std::string_view sprite;  // Fill: textured with this sprite ("" = plain colour)
+  // Fill: one of several pieces that meet edge to edge (a radial fill). Drawn without the soft
+  // anti-aliased rim, which would show as a seam where two translucent pieces overlap.
+  bool joined = false;
   // Text: the box (Y down) it is aligned in, size in pixels of a line.
   Vec2 box_min{0}, box_max{0};
   std::string_view text;

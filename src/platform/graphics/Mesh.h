@@ -36,7 +36,7 @@ namespace mesh {
 // Unit cube from -0.5 to 0.5: 24 vertices, 36 indices.
 MeshData Box();
 // Sphere of radius 0.5: `segments` around Y, `rings` from pole to pole.
-MeshData Sphere(int segments = 14, int rings = 9);
+MeshData Sphere(int segments = 14, int rings = 10);
 // Capsule along Y of radius 0.5 and total height `height` (at least 1: two half-spheres and the
 // cylinder between them). Renderers keep a few heights so non-uniform sizes keep round caps.
 MeshData Capsule(float height = 2.0f, int segments = 14, int cap_rings = 4);
@@ -58,8 +58,8 @@ float CapsuleHeightBucket(float aspect);
 
 // Terrain colours by height and slope (one colour per triangle, with a little variation).
 struct TerrainPalette {
-  Color grass{0.42f, 0.66f, 0.29f, 1};
-  Color grass_dry{0.58f, 0.68f, 0.32f, 1};
+  Color grass{0.37f, 0.6f, 0.26f, 1};
+  Color grass_dry{0.55f, 0.62f, 0.3f, 1};
   Color dirt{0.56f, 0.44f, 0.3f, 1};
   Color rock{0.5f, 0.49f, 0.5f, 1};
   Color sand{0.86f, 0.79f, 0.56f, 1};

@@ -40,6 +40,7 @@ T* ComponentOf(const Entity& e, const TypeInfo* type, bool live_only) {
 }
 
 struct BodyScan {
+  bool any = false;  // any Shape at all: an animator on a HUD panel is no figure
   const Shape* body = nullptr;
   glm::mat4 body_space{1};  // the body's entity in figure space
   const Shape* head = nullptr;
@@ -54,6 +55,7 @@ void ScanParts(const Entity& e, const glm::mat4& rel, bool is_root, BodyScan& sc
   for (const auto& c : e.components()) {
     if (&c->type() != shape_type || !c->IsActiveAndEnabled()) continue;
     const auto* s = static_cast<const Shape*>(c.get());
+    scan.any = true;
     const PartKind k = PartKindOf(s->part);
     if (k == PartKind::Body && !scan.body) {
       scan.body = s;
@@ -153,10 +155,11 @@ struct SceneCollector::Figure {
   const Entity* head_entity = nullptr;
 };
 
-void SceneCollector::StartFigure(Entity& e, const glm::mat4& world, Figure& f) {
+bool SceneCollector::StartFigure(Entity& e, const glm::mat4& world, Figure& f) {
   f.root = &e;
   BodyScan scan;
   ScanParts(e, glm::mat4(1), true, scan);
+  if (!scan.any) return false;
   if (scan.body) {
     const Vec3 centre = Vec3(scan.body_space * Vec4(scan.body->offset, 1));
     const Vec3 size = glm::abs(Vec3(scan.body_space * Vec4(scan.body->size, 0)));
@@ -180,10 +183,13 @@ void SceneCollector::StartFigure(Entity& e, const glm::mat4& world, Figure& f) {
       m.state = p.state;
       m.normalized_time = p.normalized_time;
       m.clip_time = p.clip_time;
+      m.loop = rt->CurrentStateInfo(0).loop;
       if (!p.next_state.empty()) {
+        const StateInfo next = rt->NextStateInfo(0);
         m.next_state = p.next_state;
         m.blend = p.blend;
-        m.next_normalized_time = rt->NextStateInfo(0).normalized_time;
+        m.next_normalized_time = next.normalized_time;
+        m.next_loop = next.loop;
       }
     }
   }
@@ -216,6 +222,7 @@ void SceneCollector::StartFigure(Entity& e, const glm::mat4& world, Figure& f) {
                         f.metrics.length * glm::length(Vec3(world[2])), f.pose.fall});
     if (shadows_.back().width <= 0) shadows_.back().width = 0.5f;
   }
+  return true;
 }
 
 void SceneCollector::Visit(Entity& e, const glm::mat4& parent_world, const Figure* figure,
@@ -242,8 +249,7 @@ void SceneCollector::Visit(Entity& e, const glm::mat4& parent_world, const Figur
   }
 
   Figure own;
-  if (has_animator || (!figure && has_body)) {
-    StartFigure(e, world, own);
+  if ((has_animator || (!figure && has_body)) && StartFigure(e, world, own)) {
     figure = &own;
     ++out.figures;
   }

@@ -123,7 +123,8 @@ class SceneCollector {
     float width, length, fall;
   };
   void Visit(Entity& e, const glm::mat4& parent_world, const Figure* figure, SceneDrawList& out);
-  void StartFigure(Entity& e, const glm::mat4& world, Figure& f);
+  // False when there is nothing to pose (no Shape on the entity or below it).
+  bool StartFigure(Entity& e, const glm::mat4& world, Figure& f);
 
   const Camera* camera_ = nullptr;
   std::unordered_map<int, Track> tracks_;

@@ -28,7 +28,7 @@ class Rigidbody;
 namespace detail {
 struct ColliderLink;
 class PhysicsWorld;
-}
+}  // namespace detail
 
 enum class ColliderKind { Box, Sphere, Capsule, Terrain, Mesh };
 

@@ -44,15 +44,18 @@ uint32_t Hash(int x, int z, uint32_t seed) {
 
 // Eight unit gradients; a table instead of sin/cos keeps the noise bit-identical everywhere.
 constexpr float kDiag = 0.70710678f;
-constexpr float kGradients[8][2] = {{1, 0},     {-1, 0},     {0, 1},      {0, -1},
-                                    {kDiag, kDiag}, {-kDiag, kDiag}, {kDiag, -kDiag}, {-kDiag, -kDiag}};
+constexpr float kGradients[8][2] = {{1, 0},          {-1, 0},         {0, 1},
+                                    {0, -1},         {kDiag, kDiag},  {-kDiag, kDiag},
+                                    {kDiag, -kDiag}, {-kDiag, -kDiag}};
 
 float Corner(int ix, int iz, float dx, float dz, uint32_t seed) {
   const float* g = kGradients[Hash(ix, iz, seed) & 7u];
   return g[0] * dx + g[1] * dz;
 }
 
-float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
+float Fade(float t) {
+  return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
+}
 
 float Gradient(float x, float z, uint32_t seed) {
   const float fx0 = std::floor(x), fz0 = std::floor(z);
@@ -124,7 +127,8 @@ std::vector<float> GenerateTerrainHeights(int columns, int rows, float cell_size
     for (int c = 0; c < columns; ++c) {
       const float x = float(c) * cell_size - half_w;
       const float z = float(r) * cell_size - half_d;
-      float h = noise.amplitude * TerrainNoiseAt(x * noise.frequency, z * noise.frequency, noise.seed);
+      float h =
+          noise.amplitude * TerrainNoiseAt(x * noise.frequency, z * noise.frequency, noise.seed);
       if (noise.flat_radius > 0) {
         const float d = std::sqrt(x * x + z * z);
         h *= SmoothStep(noise.flat_radius, noise.flat_radius + blend, d);

@@ -3,7 +3,8 @@
 // the renderer draws from the same data, so what the player sees is what the animals stand on.
 //
 // Point (c, r) of the grid, c in [0, columns), r in [0, rows), lies at
-//   x = origin.x + c * cell_size,  z = origin.z + r * cell_size,  y = origin.y + heights[r * columns + c].
+//   x = origin.x + c * cell_size,  z = origin.z + r * cell_size,  y = origin.y + heights[r *
+//   columns + c].
 // HeightAt interpolates bilinearly inside a cell. The physics ground is made of two triangles per
 // cell, so on a cell whose four corners are not in one plane the two differ by a fraction of that
 // cell's twist (a few millimetres on the generated terrain).

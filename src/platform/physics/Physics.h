@@ -4,7 +4,8 @@
 // without one every query finds nothing (and says so once in the log).
 //
 // Layer masks have bit L set for layer L. Queries see the world as the last physics step left it,
-// plus every collider added, removed or moved by code since then.
+// plus the colliders switched on or off since; one moved by code is found at its new place from
+// the next step on.
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -57,5 +58,9 @@ class Physics {
   static Vec3 gravity();
   static void set_gravity(const Vec3& g);
 };
+
+// The same masks by their short names.
+inline constexpr uint32_t kDefaultRaycastLayers = Physics::kDefaultRaycastLayers;
+inline constexpr uint32_t kAllLayers = Physics::kAllLayers;
 
 }  // namespace wk

@@ -1,9 +1,9 @@
 #pragma once
 // Inside the physics layer only (it includes Bullet): the records that tie collider and body
 // components to Bullet objects, and the world that owns them. Game code never includes this.
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <array>
 #include <deque>
 #include <memory>
@@ -18,10 +18,18 @@ namespace wk::detail {
 struct BodyLink;
 struct ColliderLink;
 
-inline btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
-inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
-inline Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+inline btVector3 ToBt(const Vec3& v) {
+  return {v.x, v.y, v.z};
+}
+inline Vec3 FromBt(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const Quat& q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline Quat FromBt(const btQuaternion& q) {
+  return Quat(q.w(), q.x(), q.y(), q.z());
+}
 
 // Sizes of the simple shapes with the entity's scale applied and bad values made safe.
 Vec3 BoxHalfExtents(const BoxCollider& c, const Vec3& scale);
@@ -79,7 +87,8 @@ struct ColliderLink {
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleMesh> mesh;
   std::vector<float> height_data;
-  float height_offset = 0;  // terrain: Bullet centres the shape between its lowest and highest point
+  float height_offset =
+      0;  // terrain: Bullet centres the shape between its lowest and highest point
   std::unique_ptr<btCollisionObject> object;  // own object: static collider or trigger
 };
 
@@ -107,6 +116,7 @@ struct BodyLink {
   bool kinematic = false;
   BodySettings applied;
   bool settings_applied = false;
+  bool mass_warned = false;
   bool move_position = false, move_rotation = false;
   Vec3 target_position{0};
   Quat target_rotation{1, 0, 0, 0};
@@ -121,13 +131,15 @@ struct Contact {
   ColliderLink* lo = nullptr;
   ColliderLink* hi = nullptr;
   bool trigger = false;
-  bool announced = false;  // its enter has been delivered
+  // Which sides have heard its enter: an exit goes to those only (a callback may end the pair
+  // between telling one side and the other).
+  bool told_lo = false, told_hi = false;
   float min_distance = 0;
-  float impulse = 0;       // sum of the solver's impulses
+  float impulse = 0;  // sum of the solver's impulses
   Vec3 point_sum{0};
-  Vec3 normal_sum{0};      // from hi towards lo
+  Vec3 normal_sum{0};  // from hi towards lo
   int points = 0;
-  Vec3 v_lo{0}, v_hi{0};   // velocities at the contact before the step
+  Vec3 v_lo{0}, v_hi{0};  // velocities at the contact before the step
   Party p_lo, p_hi;
 };
 
@@ -137,7 +149,13 @@ struct ContactEvent {
   EventType type;
   uint64_t key = 0;
   Party lo, hi;  // exits carry their parties: the pair is no longer listed
+  bool tell_lo = false, tell_hi = false;
   bool done = false;
+};
+
+struct PendingExit {
+  Party lo, hi;
+  bool tell_lo = false, tell_hi = false;
 };
 
 class PairFilter : public btOverlapFilterCallback {
@@ -199,8 +217,10 @@ class PhysicsWorld {
   void WriteBack();
   void Gather();
   void Deliver();
-  void SendTrigger(EventType type, const Party& a, const Party& b);
-  void SendCollision(const Contact& c);
+  // Tells `listener`'s entity and body entity about `other`.
+  void TellTrigger(EventType type, const Party& listener, const Party& other);
+  void TellCollision(const Party& listener, const Party& other, const Collision& base);
+  void SendExit(const PendingExit& e);
   Party PartyOf(const ColliderLink& c) const;
   Contact* FindCommitted(uint64_t key);
 
@@ -222,7 +242,7 @@ class PhysicsWorld {
   int64_t steps_ = 0;
 
   std::vector<Contact> committed_, gathered_, next_;
-  std::vector<ContactEvent> events_;
+  std::vector<ContactEvent> events_, sorted_events_;
   std::deque<std::vector<ComponentHandle>> scratch_;  // receivers, one list per nesting depth
   size_t depth_ = 0;
 };

@@ -35,9 +35,13 @@ int Depth(const Entity& e) {
   return d;
 }
 
-bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool IsFinite(const Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
-bool StaticOnly(ColliderKind k) { return k == ColliderKind::Terrain || k == ColliderKind::Mesh; }
+bool StaticOnly(ColliderKind k) {
+  return k == ColliderKind::Terrain || k == ColliderKind::Mesh;
+}
 
 // Ray and overlap queries: a layer mask on each collider's own entity, triggers on request.
 struct QueryFilter {
@@ -123,11 +127,56 @@ struct Overlap : btCollisionWorld::ContactResultCallback {
                            const btCollisionObjectWrapper* w1, int, int i1) override {
     if (cp.getDistance() > 0) return 0;
     const bool first_is_probe = w0->getCollisionObject() == probe;
-    const btCollisionObject* other = first_is_probe ? w1->getCollisionObject() : w0->getCollisionObject();
+    const btCollisionObject* other =
+        first_is_probe ? w1->getCollisionObject() : w0->getCollisionObject();
     ColliderLink* c = PhysicsWorld::Resolve(TagOf(other), first_is_probe ? i1 : i0);
     if (filter.Accept(c) && std::find(found.begin(), found.end(), c) == found.end())
       found.push_back(c);
     return 0;
+  }
+};
+
+// The terrain with a tighter triangle search: Bullet's own widens every query by a whole cell on
+// each side and culls triangles by height only, so resting bodies were tested against many
+// triangles they cannot touch. Same triangles as Bullet's (each quad cut from (x, z + 1) to
+// (x + 1, z), as the renderer cuts them), same order, same part ids; ray casts keep Bullet's own
+// accelerated walk.
+class GroundShape : public btHeightfieldTerrainShape {
+ public:
+  using btHeightfieldTerrainShape::btHeightfieldTerrainShape;
+
+  void processAllTriangles(btTriangleCallback* callback, const btVector3& aabb_min,
+                           const btVector3& aabb_max) const override {
+    // Grid space: vertex (x, z) of the grid sits at x, z.
+    const btVector3 lo = aabb_min / m_localScaling + m_localOrigin;
+    const btVector3 hi = aabb_max / m_localScaling + m_localOrigin;
+    if (!std::isfinite(lo.x()) || !std::isfinite(lo.z()) || !std::isfinite(hi.x()) ||
+        !std::isfinite(hi.z()))
+      return;
+    const int x0 = std::max(0, int(std::floor(std::max(lo.x(), -1.0f))));
+    const int z0 = std::max(0, int(std::floor(std::max(lo.z(), -1.0f))));
+    const int x1 = std::min(m_heightStickWidth - 1, int(std::ceil(std::min(hi.x(), 1e9f))));
+    const int z1 = std::min(m_heightStickLength - 1, int(std::ceil(std::min(hi.z(), 1e9f))));
+    btVector3 v[3];
+    auto touches = [&](const btVector3* t) {
+      for (int axis = 0; axis < 3; ++axis) {
+        const float mn = std::min({t[0][axis], t[1][axis], t[2][axis]});
+        const float mx = std::max({t[0][axis], t[1][axis], t[2][axis]});
+        if (mn > aabb_max[axis] || mx < aabb_min[axis]) return false;
+      }
+      return true;
+    };
+    for (int j = z0; j < z1; ++j)
+      for (int x = x0; x < x1; ++x) {
+        getVertex(x, j, v[0]);
+        getVertex(x, j + 1, v[1]);
+        getVertex(x + 1, j, v[2]);
+        if (touches(v)) callback->processTriangle(v, 2 * x, j);
+        getVertex(x + 1, j, v[0]);
+        getVertex(x, j + 1, v[1]);
+        getVertex(x + 1, j + 1, v[2]);
+        if (touches(v)) callback->processTriangle(v, 2 * x + 1, j);
+      }
   }
 };
 
@@ -140,9 +189,9 @@ struct DepthGuard {
 
 }  // namespace
 
-// ---- shape sizes ---------------------------------------------------------------------------------
-
-Vec3 Finite(const Vec3& v) { return IsFinite(v) ? v : Vec3(0); }
+Vec3 Finite(const Vec3& v) {
+  return IsFinite(v) ? v : Vec3(0);
+}
 
 namespace {
 float SafeSize(float v, float fallback) {
@@ -156,7 +205,8 @@ Vec3 SafeScale(const Vec3& s) {
 
 Vec3 BoxHalfExtents(const BoxCollider& c, const Vec3& scale) {
   const Vec3 s = SafeScale(scale);
-  return Vec3(SafeSize(c.size.x, 1) * s.x, SafeSize(c.size.y, 1) * s.y, SafeSize(c.size.z, 1) * s.z) *
+  return Vec3(SafeSize(c.size.x, 1) * s.x, SafeSize(c.size.y, 1) * s.y,
+              SafeSize(c.size.z, 1) * s.z) *
          0.5f;
 }
 
@@ -169,15 +219,14 @@ CapsuleDims CapsuleDimsOf(const CapsuleCollider& c, const Vec3& scale) {
   const Vec3 s = SafeScale(scale);
   CapsuleDims d;
   d.axis = (c.direction >= 0 && c.direction <= 2) ? c.direction : 1;
-  const float across = d.axis == 0 ? std::max(s.y, s.z) : d.axis == 1 ? std::max(s.x, s.z)
-                                                                      : std::max(s.x, s.y);
+  const float across = d.axis == 0   ? std::max(s.y, s.z)
+                       : d.axis == 1 ? std::max(s.x, s.z)
+                                     : std::max(s.x, s.y);
   d.radius = SafeSize(c.radius, 0.5f) * across;
   const float half_height = SafeSize(c.height, 2.0f) * s[d.axis] * 0.5f;
   d.half_segment = std::max(half_height - d.radius, 0.0f);
   return d;
 }
-
-// ---- filter --------------------------------------------------------------------------------------
 
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
   return world_->ShouldCollide(TagOf(static_cast<const btCollisionObject*>(a->m_clientObject)),
@@ -209,8 +258,6 @@ ColliderLink* PhysicsWorld::Resolve(const ObjectTag* tag, int index) {
   }
   return nullptr;
 }
-
-// ---- world ---------------------------------------------------------------------------------------
 
 PhysicsWorld::PhysicsWorld() {
   broadphase_.getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
@@ -246,18 +293,20 @@ void PhysicsWorld::Register(Collider& c) {
 void PhysicsWorld::Unregister(Collider& c) {
   ColliderLink* link = c.link_;
   if (!link) return;
-  std::vector<std::pair<Party, Party>> exits;
+  std::vector<PendingExit> exits;
   auto gone = std::remove_if(committed_.begin(), committed_.end(), [&](const Contact& k) {
     if (k.lo != link && k.hi != link) return false;
-    if (k.trigger && k.announced) exits.push_back({k.p_lo, k.p_hi});
+    if (k.trigger && (k.told_lo || k.told_hi))
+      exits.push_back({k.p_lo, k.p_hi, k.told_lo, k.told_hi});
     return true;
   });
   committed_.erase(gone, committed_.end());
   // Exits of this step not delivered yet go now, while the collider can still be named.
   for (ContactEvent& e : events_)
-    if (!e.done && e.type == EventType::TriggerExit && (e.lo.id == link->id || e.hi.id == link->id)) {
+    if (!e.done && e.type == EventType::TriggerExit &&
+        (e.lo.id == link->id || e.hi.id == link->id)) {
       e.done = true;
-      exits.push_back({e.lo, e.hi});
+      exits.push_back({e.lo, e.hi, e.tell_lo, e.tell_hi});
     }
 
   if (link->child_index >= 0 && link->owner) TakeApart(*link->owner);
@@ -273,7 +322,7 @@ void PhysicsWorld::Unregister(Collider& c) {
   holder.reset();
 
   if (unloading_) return;
-  for (const auto& [a, b] : exits) SendTrigger(EventType::TriggerExit, a, b);
+  for (const PendingExit& e : exits) SendExit(e);
 }
 
 void PhysicsWorld::Register(Rigidbody& b) {
@@ -338,9 +387,12 @@ void PhysicsWorld::ApplySettings(BodyLink& b, bool force) {
   BodySettings s;
   s.mass = r.mass;
   if (!(s.mass > 0) || !std::isfinite(s.mass)) {
-    if (!b.settings_applied || b.applied.mass != 1.0f || force)
+    if (!b.mass_warned)
       Log::Error(Where(r) + ": mass " + std::to_string(r.mass) + " is not above 0; using 1");
+    b.mass_warned = true;
     s.mass = 1;
+  } else {
+    b.mass_warned = false;
   }
   s.kinematic = r.is_kinematic;
   s.gravity = r.use_gravity;
@@ -382,7 +434,8 @@ void PhysicsWorld::ApplySettings(BodyLink& b, bool force) {
   b.applied = s;
   b.settings_applied = true;
   ApplyGravity(b);
-  if (readd) world_.addRigidBody(&rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  if (readd)
+    world_.addRigidBody(&rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   if (!s.kinematic && kinematic_changed) rb.activate(true);
 }
 
@@ -436,11 +489,13 @@ void PhysicsWorld::LoadSettings(const Scene& scene) {
   auto it = scene.settings.find("physics");
   if (it != scene.settings.end()) {
     if (!it->is_object()) {
-      Log::Error("Scene \"" + scene.name() + "\": settings \"physics\" is not an object; using the defaults");
+      Log::Error("Scene \"" + scene.name() +
+                 "\": settings \"physics\" is not an object; using the defaults");
     } else {
       if (auto gi = it->find("gravity"); gi != it->end()) {
         bool ok = gi->is_array() && gi->size() == 3;
-        for (size_t k = 0; ok && k < 3; ++k) ok = (*gi)[k].is_number() && std::isfinite((*gi)[k].get<float>());
+        for (size_t k = 0; ok && k < 3; ++k)
+          ok = (*gi)[k].is_number() && std::isfinite((*gi)[k].get<float>());
         if (ok)
           g = Vec3((*gi)[0].get<float>(), (*gi)[1].get<float>(), (*gi)[2].get<float>());
         else
@@ -471,8 +526,6 @@ void PhysicsWorld::LoadSettings(const Scene& scene) {
   set_gravity(g);
   RefreshAll();
 }
-
-// ---- structure -----------------------------------------------------------------------------------
 
 void PhysicsWorld::TakeApart(BodyLink& b) {
   if (b.in_world) {
@@ -516,8 +569,9 @@ void PhysicsWorld::Place(ColliderLink& c) {
   }
   c.tag.layer = col.entity().layer();
   c.tag.trigger = col.is_trigger;
-  c.body_entity = (owner && &owner->body->entity() != &col.entity()) ? EntityRef(&owner->body->entity())
-                                                                      : EntityRef();
+  c.body_entity = (owner && &owner->body->entity() != &col.entity())
+                      ? EntityRef(&owner->body->entity())
+                      : EntityRef();
   if (!c.has_shape || !(KeyOf(c) == c.key)) BuildShape(c);
   if (!c.shape) return;
   if (col.is_trigger || !owner) {
@@ -532,7 +586,8 @@ void PhysicsWorld::Place(ColliderLink& c) {
     obj->setCollisionFlags(flags);
     obj->setFriction(kFriction);
     obj->setUserPointer(&c.tag);
-    world_.addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter);
+    world_.addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter,
+                              btBroadphaseProxy::AllFilter);
     c.object = std::move(obj);
     return;
   }
@@ -684,8 +739,8 @@ void PhysicsWorld::BuildShape(ColliderLink& c) {
         mx += 0.0005f;
       }
       c.height_offset = (mn + mx) * 0.5f;
-      auto s = std::make_unique<btHeightfieldTerrainShape>(hf.columns, hf.rows, c.height_data.data(),
-                                                           mn, mx, 1, false);
+      auto s = std::make_unique<GroundShape>(hf.columns, hf.rows, c.height_data.data(), mn, mx, 1,
+                                             false);
       s->setLocalScaling(btVector3(hf.cell_size, 1.0f, hf.cell_size));
       s->buildAccelerator();
       c.shape = std::move(s);
@@ -768,8 +823,6 @@ void PhysicsWorld::Teleport(BodyLink& b, const btTransform& pose) {
   b.motion->setWorldTransform(pose);
   if (!b.kinematic) rb.activate(true);
 }
-
-// ---- the step ------------------------------------------------------------------------------------
 
 void PhysicsWorld::PreStep() {
   for (auto& up : colliders_) {
@@ -867,7 +920,8 @@ void PhysicsWorld::WriteBack() {
     const Quat q = FromBt(w.getRotation());
     Transform& t = b.body->transform();
     if (!IsFinite(p) || !std::isfinite(q.w) || !IsFinite(Vec3(q.x, q.y, q.z))) {
-      Log::Error(Where(*b.body) + ": the physics pose became invalid; the body is put back where "
+      Log::Error(Where(*b.body) +
+                 ": the physics pose became invalid; the body is put back where "
                  "its transform is, at rest");
       b.rb->setLinearVelocity(btVector3(0, 0, 0));
       b.rb->setAngularVelocity(btVector3(0, 0, 0));
@@ -955,7 +1009,7 @@ void PhysicsWorld::Gather() {
   };
   auto start = [&](Contact& k) {
     if (!touching(k, false)) return;
-    k.announced = false;
+    k.told_lo = k.told_hi = false;
     k.p_lo = PartyOf(*k.lo);
     k.p_hi = PartyOf(*k.hi);
     if (!k.trigger) {
@@ -964,10 +1018,21 @@ void PhysicsWorld::Gather() {
       k.v_hi = velocity_at(k.hi, point);
     }
     next_.push_back(k);
-    events_.push_back({k.trigger ? EventType::TriggerEnter : EventType::CollisionEnter, k.key, {}, {}});
+    ContactEvent e;
+    e.type = k.trigger ? EventType::TriggerEnter : EventType::CollisionEnter;
+    e.key = k.key;
+    events_.push_back(e);
   };
   auto end = [&](const Contact& o) {
-    if (o.trigger && o.announced) events_.push_back({EventType::TriggerExit, o.key, o.p_lo, o.p_hi});
+    if (!o.trigger || !(o.told_lo || o.told_hi)) return;
+    ContactEvent e;
+    e.type = EventType::TriggerExit;
+    e.key = o.key;
+    e.lo = o.p_lo;
+    e.hi = o.p_hi;
+    e.tell_lo = o.told_lo;
+    e.tell_hi = o.told_hi;
+    events_.push_back(e);
   };
 
   next_.clear();
@@ -989,17 +1054,29 @@ void PhysicsWorld::Gather() {
       if (o.trigger != k.trigger) start(k);
       continue;
     }
-    k.announced = o.announced;
-    k.p_lo = o.p_lo;
-    k.p_hi = o.p_hi;
+    k.told_lo = o.told_lo;
+    k.told_hi = o.told_hi;
+    k.p_lo = PartyOf(*k.lo);
+    k.p_hi = PartyOf(*k.hi);
     k.v_lo = o.v_lo;
     k.v_hi = o.v_hi;
     next_.push_back(k);
-    if (k.trigger) events_.push_back({EventType::TriggerStay, k.key, {}, {}});
+    if (k.trigger) {
+      ContactEvent e;
+      e.type = EventType::TriggerStay;
+      e.key = k.key;
+      events_.push_back(e);
+    }
   }
   committed_.swap(next_);
-  std::stable_sort(events_.begin(), events_.end(),
-                   [](const ContactEvent& a, const ContactEvent& b) { return a.type < b.type; });
+  // Exits, then enters, stays and collisions, each in pair order. By hand: std::stable_sort
+  // takes a heap buffer every step.
+  sorted_events_.clear();
+  for (EventType type : {EventType::TriggerExit, EventType::TriggerEnter, EventType::TriggerStay,
+                         EventType::CollisionEnter})
+    for (const ContactEvent& e : events_)
+      if (e.type == type) sorted_events_.push_back(e);
+  events_.swap(sorted_events_);
 }
 
 Contact* PhysicsWorld::FindCommitted(uint64_t key) {
@@ -1014,19 +1091,37 @@ void PhysicsWorld::Deliver() {
     events_[k].done = true;
     const ContactEvent e = events_[k];
     if (e.type == EventType::TriggerExit) {
-      SendTrigger(e.type, e.lo, e.hi);
+      SendExit({e.lo, e.hi, e.tell_lo, e.tell_hi});
       continue;
     }
-    // Enters and stays look the pair up afresh: an earlier callback may have ended it.
+    // Enters and stays look the pair up afresh before each side: a callback may have ended it.
     Contact* c = FindCommitted(e.key);
-    if (!c) continue;
-    if (e.type == EventType::TriggerStay && !c->announced) continue;
-    c->announced = true;
+    if (!c || (e.type == EventType::TriggerStay && !(c->told_lo && c->told_hi))) continue;
+    c->told_lo = true;
     const Contact copy = *c;
+    Collision lo, hi;
+    if (e.type == EventType::CollisionEnter) {
+      Vec3 n = copy.normal_sum;
+      n = glm::dot(n, n) > 1e-12f ? glm::normalize(n) : kUp;
+      lo.point = copy.point_sum / float(std::max(copy.points, 1));
+      lo.normal = n;  // the lower side is pushed by the higher one along n
+      lo.impulse = n * copy.impulse;
+      lo.relative_velocity = copy.v_hi - copy.v_lo;
+      hi = lo;
+      hi.normal = -n;
+      hi.impulse = -lo.impulse;
+      hi.relative_velocity = -lo.relative_velocity;
+      TellCollision(copy.p_lo, copy.p_hi, lo);
+    } else {
+      TellTrigger(e.type, copy.p_lo, copy.p_hi);
+    }
+    c = FindCommitted(e.key);
+    if (!c) continue;
+    c->told_hi = true;
     if (e.type == EventType::CollisionEnter)
-      SendCollision(copy);
+      TellCollision(copy.p_hi, copy.p_lo, hi);
     else
-      SendTrigger(e.type, copy.p_lo, copy.p_hi);
+      TellTrigger(e.type, copy.p_hi, copy.p_lo);
   }
   events_.clear();
 }
@@ -1053,54 +1148,42 @@ void DeliverTo(std::deque<std::vector<ComponentHandle>>& scratch, size_t& depth,
 }
 }  // namespace
 
-void PhysicsWorld::SendTrigger(EventType type, const Party& a, const Party& b) {
-  if (!a.collider.Get() || !b.collider.Get()) return;
-  auto call = [type](Component& comp, Collider& other) {
+void PhysicsWorld::TellTrigger(EventType type, const Party& listener, const Party& other) {
+  if (!listener.collider.Get() || !other.collider.Get()) return;
+  auto call = [type](Component& comp, Collider& o) {
     switch (type) {
       case EventType::TriggerEnter:
-        comp.OnTriggerEnter(other);
+        comp.OnTriggerEnter(o);
         break;
       case EventType::TriggerStay:
-        comp.OnTriggerStay(other);
+        comp.OnTriggerStay(o);
         break;
       case EventType::TriggerExit:
-        comp.OnTriggerExit(other);
+        comp.OnTriggerExit(o);
         break;
       case EventType::CollisionEnter:
         break;
     }
   };
-  DeliverTo(scratch_, depth_, a.entity, b.collider, call);
-  DeliverTo(scratch_, depth_, a.body_entity, b.collider, call);
-  DeliverTo(scratch_, depth_, b.entity, a.collider, call);
-  DeliverTo(scratch_, depth_, b.body_entity, a.collider, call);
+  DeliverTo(scratch_, depth_, listener.entity, other.collider, call);
+  DeliverTo(scratch_, depth_, listener.body_entity, other.collider, call);
 }
 
-void PhysicsWorld::SendCollision(const Contact& k) {
-  if (!k.p_lo.collider.Get() || !k.p_hi.collider.Get()) return;
-  Vec3 n = k.normal_sum;
-  n = glm::dot(n, n) > 1e-12f ? glm::normalize(n) : kUp;
-  Collision lo;  // what the lower side hears: pushed by hi, along n
-  lo.point = k.point_sum / float(std::max(k.points, 1));
-  lo.normal = n;
-  lo.impulse = n * k.impulse;
-  lo.relative_velocity = k.v_hi - k.v_lo;
-  Collision hi = lo;
-  hi.normal = -n;
-  hi.impulse = -lo.impulse;
-  hi.relative_velocity = -lo.relative_velocity;
-  auto with = [](const Collision& base) {
-    return [base](Component& comp, Collider& other) {
-      Collision c = base;
-      c.collider = &other;
-      c.entity = &other.entity();
-      comp.OnCollisionEnter(c);
-    };
+void PhysicsWorld::TellCollision(const Party& listener, const Party& other, const Collision& base) {
+  if (!listener.collider.Get() || !other.collider.Get()) return;
+  auto call = [&base](Component& comp, Collider& o) {
+    Collision c = base;
+    c.collider = &o;
+    c.entity = &o.entity();
+    comp.OnCollisionEnter(c);
   };
-  DeliverTo(scratch_, depth_, k.p_lo.entity, k.p_hi.collider, with(lo));
-  DeliverTo(scratch_, depth_, k.p_lo.body_entity, k.p_hi.collider, with(lo));
-  DeliverTo(scratch_, depth_, k.p_hi.entity, k.p_lo.collider, with(hi));
-  DeliverTo(scratch_, depth_, k.p_hi.body_entity, k.p_lo.collider, with(hi));
+  DeliverTo(scratch_, depth_, listener.entity, other.collider, call);
+  DeliverTo(scratch_, depth_, listener.body_entity, other.collider, call);
+}
+
+void PhysicsWorld::SendExit(const PendingExit& e) {
+  if (e.tell_lo) TellTrigger(EventType::TriggerExit, e.lo, e.hi);
+  if (e.tell_hi) TellTrigger(EventType::TriggerExit, e.hi, e.lo);
 }
 
 void PhysicsWorld::Step(float dt) {
@@ -1112,8 +1195,6 @@ void PhysicsWorld::Step(float dt) {
   Gather();
   Deliver();
 }
-
-// ---- queries -------------------------------------------------------------------------------------
 
 namespace {
 bool RayFromTo(const Vec3& origin, const Vec3& direction, float max_distance, btVector3& from,
@@ -1188,8 +1269,6 @@ void PhysicsWorld::OverlapSphere(const Vec3& center, float radius, uint32_t mask
 
 }  // namespace detail
 
-// ---- the service ---------------------------------------------------------------------------------
-
 PhysicsService::PhysicsService() : world_(std::make_unique<detail::PhysicsWorld>()) {}
 PhysicsService::~PhysicsService() = default;
 
@@ -1198,17 +1277,25 @@ PhysicsService* PhysicsService::Current() {
   return w ? w->GetService<PhysicsService>() : nullptr;
 }
 
-void PhysicsService::FixedStep(float dt) { world_->Step(dt); }
+void PhysicsService::FixedStep(float dt) {
+  world_->Step(dt);
+}
 
 void PhysicsService::SceneLoaded(Scene& scene) {
   world_->set_unloading(false);
   world_->LoadSettings(scene);
 }
 
-void PhysicsService::SceneUnloading(Scene&) { world_->set_unloading(true); }
+void PhysicsService::SceneUnloading(Scene&) {
+  world_->set_unloading(true);
+}
 
-Vec3 PhysicsService::gravity() const { return world_->gravity(); }
-void PhysicsService::set_gravity(const Vec3& g) { world_->set_gravity(g); }
+Vec3 PhysicsService::gravity() const {
+  return world_->gravity();
+}
+void PhysicsService::set_gravity(const Vec3& g) {
+  world_->set_gravity(g);
+}
 void PhysicsService::SetLayerCollision(int a, int b, bool collide) {
   world_->SetLayerCollision(a, b, collide);
 }
@@ -1232,13 +1319,25 @@ void PhysicsService::OverlapSphere(const Vec3& center, float radius, uint32_t la
   world_->OverlapSphere(center, radius, layer_mask, hit_triggers, out);
 }
 
-int64_t PhysicsService::step_count() const { return world_->steps(); }
-int PhysicsService::object_count() const { return world_->object_count(); }
+int64_t PhysicsService::step_count() const {
+  return world_->steps();
+}
+int PhysicsService::object_count() const {
+  return world_->object_count();
+}
 
-void PhysicsService::Register(Collider& c) { world_->Register(c); }
-void PhysicsService::Unregister(Collider& c) { world_->Unregister(c); }
-void PhysicsService::Register(Rigidbody& b) { world_->Register(b); }
-void PhysicsService::Unregister(Rigidbody& b) { world_->Unregister(b); }
+void PhysicsService::Register(Collider& c) {
+  world_->Register(c);
+}
+void PhysicsService::Unregister(Collider& c) {
+  world_->Unregister(c);
+}
+void PhysicsService::Register(Rigidbody& b) {
+  world_->Register(b);
+}
+void PhysicsService::Unregister(Rigidbody& b) {
+  world_->Unregister(b);
+}
 void PhysicsService::ApplyBodySettings(Rigidbody& b) {
   if (b.link_) world_->ApplySettings(*b.link_, false);
 }

@@ -19,7 +19,8 @@
 // Callbacks may destroy or switch off anything: whatever is gone or off when its turn comes is
 // skipped. Switching a collider off (its component, its entity, or destroying it) sends the exits
 // of its trigger contacts at once, once, to the parties still live, and takes it out of the world.
-// No exits are sent while a scene is being unloaded.
+// No exits are sent while a scene is being unloaded (destroying the whole world does send them,
+// as any destroy does).
 //
 // Scene settings: "physics": { "gravity": [x, y, z], "ignore": [[a, b], ...] } (layer pairs that
 // neither collide nor report contacts). Defaults: (0, -9.81, 0), everything collides.

@@ -17,7 +17,7 @@ class PhysicsService;
 namespace detail {
 struct BodyLink;
 class PhysicsWorld;
-}
+}  // namespace detail
 
 class Rigidbody : public Component {
  public:

@@ -30,8 +30,10 @@ GLuint Compile(GLenum kind, const std::string& source, const std::string& name) 
 
 }  // namespace
 
-GlProgram::~GlProgram() {
+void GlProgram::Release() {
   if (id_) glDeleteProgram(id_);
+  id_ = 0;
+  locations_.clear();
 }
 
 const char* GlProgram::Prelude() {

@@ -14,12 +14,15 @@ namespace wk {
 class GlProgram {
  public:
   GlProgram() = default;
-  ~GlProgram();
+  // The program must have been released before the context went: no GL call here.
+  ~GlProgram() = default;
   GlProgram(const GlProgram&) = delete;
   GlProgram& operator=(const GlProgram&) = delete;
 
   // Compiles and links; false with the compiler's log logged under `name`.
   bool Build(std::string_view name, std::string_view vertex_body, std::string_view fragment_body);
+  // Deletes the program (while its context is still current).
+  void Release();
   void Use() const { glUseProgram(id_); }
   GLuint id() const { return id_; }
   bool ok() const { return id_ != 0; }

@@ -191,7 +191,8 @@ void InstanceFrom(const glm::mat4& m, const Color& color, bool emissive, void* o
 }  // namespace
 
 Renderer::Renderer() = default;
-Renderer::~Renderer() { Shutdown(); }
+// GL objects go in Shutdown, while the context is current; nothing is left to free here.
+Renderer::~Renderer() = default;
 
 bool Renderer::Init() {
   const std::string fog = kFogFunction;
@@ -199,7 +200,10 @@ bool Renderer::Init() {
   ok = ok && sky_.Build("sky", kSkyVertex, kSkyFragment);
   ok = ok && water_.Build("water", kWaterVertex, fog + kWaterFragment);
   ok = ok && particle_.Build("particle", kParticleVertex, fog + kParticleFragment);
-  if (!ok) return false;
+  if (!ok) {
+    for (GlProgram* p : {&lit_, &sky_, &water_, &particle_}) p->Release();
+    return false;
+  }
   glGenBuffers(1, &instance_vbo_);
   glGenBuffers(1, &particle_vbo_);
   glGenVertexArrays(1, &empty_vao_);
@@ -229,6 +233,7 @@ void Renderer::Shutdown() {
   glDeleteBuffers(1, &particle_vbo_);
   glDeleteVertexArrays(1, &empty_vao_);
   instance_vbo_ = particle_vbo_ = empty_vao_ = 0;
+  for (GlProgram* p : {&lit_, &sky_, &water_, &particle_}) p->Release();
   ready_ = false;
 }
 
@@ -275,8 +280,8 @@ Renderer::GpuMesh& Renderer::ShapeMesh(int key) {
   auto it = shapes_.find(key);
   if (it != shapes_.end()) return it->second;
   const int prim = MeshKeyPrimitive(key);
-  MeshData data = prim == Shape::kCapsule ? mesh::Capsule(MeshKeyCapsuleHeight(key))
-                                          : mesh::Primitive(prim);
+  MeshData data =
+      prim == Shape::kCapsule ? mesh::Capsule(MeshKeyCapsuleHeight(key)) : mesh::Primitive(prim);
   return shapes_.emplace(key, Upload(data)).first->second;
 }
 
@@ -432,9 +437,9 @@ void Renderer::DrawParticles(const SceneDrawList& s) {
   if (s.particles.empty()) return;
   particle_scratch_.clear();
   for (const BillboardDraw& p : s.particles)
-    particle_scratch_.insert(particle_scratch_.end(), {p.position.x, p.position.y, p.position.z,
-                                                       p.size, p.color.r, p.color.g, p.color.b,
-                                                       p.color.a});
+    particle_scratch_.insert(particle_scratch_.end(),
+                             {p.position.x, p.position.y, p.position.z, p.size, p.color.r,
+                              p.color.g, p.color.b, p.color.a});
   particle_.Use();
   particle_.Set("u_view_proj", s.view.view_projection);
   const glm::mat4& v = s.view.view;

@@ -11,14 +11,9 @@
 #include "platform/graphics/Mesh.h"
 #include "platform/graphics/SceneDraw.h"
 #include "platform/render/GlProgram.h"
+#include "platform/render/RenderStats.h"
 
 namespace wk {
-
-struct RenderStats {
-  int draw_calls = 0;
-  int instances = 0;
-  int triangles = 0;
-};
 
 class Renderer {
  public:

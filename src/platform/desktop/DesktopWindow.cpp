@@ -1,0 +1,426 @@
+#include "platform/desktop/DesktopWindow.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/core/Paths.h"
+#include "platform/desktop/SdlKeys.h"
+#include "platform/graphics/Camera.h"
+#include "platform/graphics/HudDraw.h"
+#include "platform/graphics/SceneDraw.h"
+#include "platform/input/Input.h"
+#include "platform/render/Gl.h"
+#include "platform/render/HudRenderer.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Screenshot.h"
+#include "platform/scene/World.h"
+#include "platform/ui/Ui.h"
+#include "platform/window/ScreenshotName.h"
+
+namespace wk {
+namespace {
+
+// The mouse is pointer 0; fingers get 1, 2, ... while they touch, so a finger never shares an id
+// with the mouse or with another finger.
+constexpr int kMousePointer = 0;
+
+}  // namespace
+
+struct DesktopWindow::Impl {
+  WindowConfig config;
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  bool sdl_started = false;
+  bool imgui_started = false;
+  Renderer renderer;
+  HudRenderer hud;
+  SceneCollector collector;
+  SceneDrawList scene;
+  HudList hud_list;
+  FocusPause focus;
+  Uint64 last_counter = 0;
+  bool mouse_down = false;
+  std::map<SDL_FingerID, int> fingers;
+  std::vector<Key> held;  // keys down now, released when focus goes
+  std::map<SDL_JoystickID, SDL_GameController*> controllers;
+  bool screenshot_requested = false;
+  int drawn_w = 0, drawn_h = 0;
+
+  Vec2 Drawable() const {
+    int w = 0, h = 0;
+    if (window) SDL_GL_GetDrawableSize(window, &w, &h);
+    return {float(w), float(h)};
+  }
+  // Mouse positions come in window points; the UI works in drawable pixels.
+  Vec2 MouseToPixels(int x, int y) const {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window, &ww, &wh);
+    const Vec2 d = Drawable();
+    return {float(x) * d.x / float(std::max(ww, 1)), float(y) * d.y / float(std::max(wh, 1))};
+  }
+  void SetKey(wk::Key k, bool down) {
+    if (k == wk::Key::None) return;
+    Input::SetKeyState(k, down);
+    auto it = std::find(held.begin(), held.end(), k);
+    if (down && it == held.end()) held.push_back(k);
+    if (!down && it != held.end()) held.erase(it);
+  }
+  // Nothing stays pressed while the window is away: keys up, stick centred, pointers let go.
+  void ReleaseInput() {
+    for (wk::Key k : std::vector<wk::Key>(held)) SetKey(k, false);
+    Input::SetGamepadAxes(0, 0);
+    if (UiService* ui = UiService::Get()) ui->CancelPointers();
+    mouse_down = false;
+    fingers.clear();
+  }
+  void UpdateStick() {
+    float x = 0, y = 0;
+    for (const auto& [id, pad] : controllers) {
+      const float ax = float(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX)) / 32767.0f;
+      const float ay = float(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY)) / 32767.0f;
+      if (std::abs(ax) + std::abs(ay) > std::abs(x) + std::abs(y)) {
+        x = ax;
+        y = ay;
+      }
+    }
+    // SDL's stick Y grows downward; the game's "Vertical" axis grows forward.
+    Input::SetGamepadAxes(std::clamp(x, -1.0f, 1.0f), std::clamp(-y, -1.0f, 1.0f));
+  }
+  void OpenController(int device_index) {
+    if (!SDL_IsGameController(device_index)) return;
+    SDL_GameController* pad = SDL_GameControllerOpen(device_index);
+    if (!pad) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    if (controllers.count(id)) {
+      SDL_GameControllerClose(pad);
+      return;
+    }
+    controllers[id] = pad;
+    const char* name = SDL_GameControllerName(pad);
+    Log::Info(std::string("Game controller connected: ") + (name ? name : "unnamed"));
+  }
+  void CloseController(SDL_JoystickID id) {
+    auto it = controllers.find(id);
+    if (it == controllers.end()) return;
+    SDL_GameControllerClose(it->second);
+    controllers.erase(it);
+    UpdateStick();
+  }
+  void SetFocused(bool focused) {
+    if (!focused) ReleaseInput();
+    if (config.pause_on_focus_loss) focus.SetFocused(focused);
+  }
+  void HandleWindowEvent(const SDL_WindowEvent& w);
+};
+
+DesktopWindow::DesktopWindow() : impl_(std::make_unique<Impl>()) {}
+DesktopWindow::~DesktopWindow() {
+  Close();
+}
+
+bool DesktopWindow::is_open() const {
+  return impl_->window != nullptr;
+}
+FocusPause& DesktopWindow::focus() {
+  return impl_->focus;
+}
+const RenderStats& DesktopWindow::stats() const {
+  return impl_->renderer.stats();
+}
+Vec2 DesktopWindow::drawable_size() const {
+  return impl_->Drawable();
+}
+
+bool DesktopWindow::Open(const WindowConfig& config) {
+  Impl& im = *impl_;
+  im.config = config;
+  // Touches must not also arrive as mouse clicks (and the mouse not as touches), or every tap on
+  // a phone or a touch screen would count twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER) != 0) {
+    Log::Error(std::string("Cannot start SDL video: ") + SDL_GetError());
+    return false;
+  }
+  im.sdl_started = true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    Log::Info(std::string("No sound device: ") + SDL_GetError());
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  flags |= config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+  if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Multisampling smooths the edges of the low-poly shapes; without it where the driver refuses.
+  for (int samples : {4, 0}) {
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    im.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                 SDL_WINDOWPOS_CENTERED, config.width, config.height, flags);
+    if (!im.window) continue;
+    im.context = SDL_GL_CreateContext(im.window);
+    if (im.context) break;
+    SDL_DestroyWindow(im.window);
+    im.window = nullptr;
+  }
+  if (!im.window || !im.context) {
+    Log::Error(std::string("Cannot open an OpenGL 3.3 core window: ") + SDL_GetError());
+    Close();
+    return false;
+  }
+  SDL_GL_MakeCurrent(im.window, im.context);
+  if (epoxy_gl_version() < 33) {
+    Log::Error("OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version()));
+    Close();
+    return false;
+  }
+  SDL_GL_SetSwapInterval(config.vsync ? 1 : 0);
+  const char* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const char* video = SDL_GetCurrentVideoDriver();
+  Log::Info(std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
+            " on " + (gl_renderer ? gl_renderer : "?") + ", SDL video driver " +
+            (video ? video : "?"));
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  // No imgui.ini or log in the player's working directory.
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  ImGui_ImplSDL2_InitForOpenGL(im.window, im.context);
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+  im.imgui_started = true;
+  int ww = 1, wh = 1;
+  SDL_GetWindowSize(im.window, &ww, &wh);
+  im.hud.LoadFonts(im.Drawable().x / float(std::max(ww, 1)));
+
+  if (!im.renderer.Init()) {
+    Close();
+    return false;
+  }
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) im.OpenController(i);
+  im.last_counter = 0;
+  return true;
+}
+
+void DesktopWindow::Close() {
+  Impl& im = *impl_;
+  if (im.context) SDL_GL_MakeCurrent(im.window, im.context);
+  im.hud.ReleaseTextures();
+  im.renderer.Shutdown();
+  if (im.imgui_started) {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    im.imgui_started = false;
+  }
+  for (auto& [id, pad] : im.controllers) SDL_GameControllerClose(pad);
+  im.controllers.clear();
+  if (im.context) SDL_GL_DeleteContext(im.context);
+  if (im.window) SDL_DestroyWindow(im.window);
+  im.context = nullptr;
+  im.window = nullptr;
+  if (im.sdl_started) SDL_Quit();
+  im.sdl_started = false;
+}
+
+void DesktopWindow::Impl::HandleWindowEvent(const SDL_WindowEvent& w) {
+  switch (w.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      SetFocused(false);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      SetFocused(true);
+      break;
+    default:
+      break;
+  }
+}
+
+bool DesktopWindow::PumpEvents() {
+  Impl& im = *impl_;
+  if (!im.window) return false;
+  bool open = true;
+  UiService* ui = UiService::Get();
+  const Vec2 drawable = im.Drawable();
+  if (ui && drawable.x > 0 && drawable.y > 0) ui->SetScreenSize(drawable.x, drawable.y);
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    switch (ev.type) {
+      case SDL_QUIT:
+        open = false;
+        break;
+      case SDL_WINDOWEVENT:
+        im.HandleWindowEvent(ev.window);
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+        im.SetFocused(false);
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        im.SetFocused(true);
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        if (ev.key.repeat) break;
+        const bool down = ev.type == SDL_KEYDOWN;
+        const SDL_Keycode sym = ev.key.keysym.sym;
+        if (down && sym == SDLK_F11) ToggleFullscreen();
+        if (down && sym == SDLK_F12) im.screenshot_requested = true;
+        // Shortcut keys of on-screen buttons are clicked by the UI service from these key edges.
+        im.SetKey(KeyFromSdl(sym), down);
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+        if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+        im.mouse_down = true;
+        if (ui) ui->PointerDown(im.MouseToPixels(ev.button.x, ev.button.y), kMousePointer);
+        break;
+      case SDL_MOUSEMOTION:
+        if (ev.motion.which == SDL_TOUCH_MOUSEID || !im.mouse_down) break;
+        if (ui) ui->PointerMove(im.MouseToPixels(ev.motion.x, ev.motion.y), kMousePointer);
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
+        if (im.mouse_down && ui)
+          ui->PointerUp(im.MouseToPixels(ev.button.x, ev.button.y), kMousePointer);
+        im.mouse_down = false;
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        if (ev.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+        // Finger positions are 0..1 of the window.
+        const Vec2 p{ev.tfinger.x * drawable.x, ev.tfinger.y * drawable.y};
+        auto it = im.fingers.find(ev.tfinger.fingerId);
+        if (ev.type == SDL_FINGERDOWN) {
+          int id = 1;
+          while (std::any_of(im.fingers.begin(), im.fingers.end(),
+                             [id](const auto& kv) { return kv.second == id; }))
+            ++id;
+          im.fingers[ev.tfinger.fingerId] = id;
+          if (ui) ui->PointerDown(p, id);
+        } else if (it != im.fingers.end()) {
+          if (ev.type == SDL_FINGERMOTION) {
+            if (ui) ui->PointerMove(p, it->second);
+          } else {
+            if (ui) ui->PointerUp(p, it->second);
+            im.fingers.erase(it);
+          }
+        }
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED:
+        im.OpenController(ev.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        im.CloseController(ev.cdevice.which);
+        break;
+      case SDL_CONTROLLERAXISMOTION:
+        im.UpdateStick();
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        im.SetKey(KeyFromControllerButton(ev.cbutton.button), ev.type == SDL_CONTROLLERBUTTONDOWN);
+        break;
+      default:
+        break;
+    }
+  }
+  // Minimised, nothing is drawn and swaps may not wait for the screen: do not spin.
+  if (SDL_GetWindowFlags(im.window) & SDL_WINDOW_MINIMIZED) SDL_Delay(20);
+  return open;
+}
+
+float DesktopWindow::FrameDelta() {
+  Impl& im = *impl_;
+  const Uint64 now = SDL_GetPerformanceCounter();
+  if (im.last_counter == 0) {
+    im.last_counter = now;
+    return 0;
+  }
+  const double dt = double(now - im.last_counter) / double(SDL_GetPerformanceFrequency());
+  im.last_counter = now;
+  return std::clamp(float(dt), 0.0f, kMaxDelta);
+}
+
+void DesktopWindow::Draw(World& world, float time) {
+  Impl& im = *impl_;
+  if (!im.window) return;
+  const Vec2 size = im.Drawable();
+  const int w = int(size.x), h = int(size.y);
+  im.drawn_w = w;
+  im.drawn_h = h;
+  if (w <= 0 || h <= 0) return;  // minimised
+
+  const Camera* camera = Camera::Main();
+  im.collector.Collect(world, camera, size.x / size.y, im.scene);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  im.renderer.Render(im.scene, w, h, time);
+
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  // We draw in drawable pixels: tell ImGui the screen is that size, at scale 1.
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(size.x, size.y);
+  io.DisplayFramebufferScale = ImVec2(1, 1);
+  ImGui::NewFrame();
+  im.hud_list.Clear();
+  if (UiService* ui = UiService::Get()) {
+    HudContext ctx;
+    ctx.screen = size;
+    ctx.has_camera = im.scene.view.valid;
+    ctx.view_projection = im.scene.view.view_projection;
+    ctx.sprite_size = [&im](std::string_view s) { return im.hud.SpriteSize(s); };
+    ctx.measure = [&im](std::string_view t, float px, bool bold) {
+      return im.hud.MeasureText(t, px, bold);
+    };
+    BuildHud(ui->Drawables(), im.scene.texts, ctx, im.hud_list);
+  }
+  im.hud.Draw(im.hud_list, ImGui::GetBackgroundDrawList());
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+
+  if (im.screenshot_requested) {
+    im.screenshot_requested = false;
+    SaveScreenshotToDataDir();
+  }
+}
+
+void DesktopWindow::Present() {
+  if (impl_->window) SDL_GL_SwapWindow(impl_->window);
+}
+
+bool DesktopWindow::SaveScreenshot(const std::string& path) {
+  Impl& im = *impl_;
+  if (!im.window) return false;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  return SaveFramebufferPng(path, im.drawn_w, im.drawn_h);
+}
+
+std::string DesktopWindow::SaveScreenshotToDataDir() {
+  const std::string path = NextScreenshotPath(Paths::DataDir());
+  if (path.empty() || !SaveScreenshot(path)) return {};
+  return path;
+}
+
+void DesktopWindow::ToggleFullscreen() {
+  Impl& im = *impl_;
+  if (!im.window) return;
+  const bool full = (SDL_GetWindowFlags(im.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (SDL_SetWindowFullscreen(im.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    Log::Error(std::string("Cannot switch full screen: ") + SDL_GetError());
+}
+
+}  // namespace wk

@@ -1,0 +1,70 @@
+#pragma once
+// The desktop game's window: SDL2 with an OpenGL 3.3 core context, the 3D renderer and the HUD,
+// and every input device fed to the engine (keys to Input, the left stick of a game controller,
+// mouse and touch to the UI's pointers). F11 toggles full screen, F12 saves a screenshot into
+// the data folder. Losing focus pauses the game (FocusPause). SDL stays out of this header so
+// the program around it needs no SDL include path.
+#include <memory>
+#include <string>
+
+#include "platform/core/Math.h"
+#include "platform/render/RenderStats.h"
+#include "platform/window/FocusPause.h"
+
+namespace wk {
+
+class World;
+
+struct WindowConfig {
+  std::string title = "Wildkin";
+  int width = 1280;
+  int height = 720;
+  bool fullscreen = false;
+  bool hidden = false;  // benchmarks: draw without showing anything
+  bool vsync = true;
+  // Screenshot and benchmark runs ignore focus so that they give the same frames every time.
+  bool pause_on_focus_loss = true;
+};
+
+class DesktopWindow {
+ public:
+  // Longest frame the game is told about: after a stall it slows down instead of jumping.
+  static constexpr float kMaxDelta = 0.1f;
+
+  DesktopWindow();
+  ~DesktopWindow();
+  DesktopWindow(const DesktopWindow&) = delete;
+  DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+  // Starts SDL (video, game controllers, sound), opens the window and the GL context, sets up
+  // ImGui and the renderer. False with a logged error (no display, no GL 3.3).
+  bool Open(const WindowConfig& config);
+  void Close();
+  bool is_open() const;
+
+  // Handles pending events and feeds input; false once the player closed the window. Call it
+  // before the frame so the frame sees the input.
+  bool PumpEvents();
+  // Seconds since the previous call (0 the first time), clamped to kMaxDelta.
+  float FrameDelta();
+  // Draws the world seen by its main camera and the HUD into the back buffer.
+  void Draw(World& world, float time);
+  // Shows the back buffer.
+  void Present();
+  // Saves the last drawn frame (call after Draw, before Present).
+  bool SaveScreenshot(const std::string& path);
+  // F12: a date-time named PNG in the data folder; returns its path ("" on failure).
+  std::string SaveScreenshotToDataDir();
+  void ToggleFullscreen();
+
+  FocusPause& focus();
+  const RenderStats& stats() const;
+  // Drawable size in pixels (larger than the window's size on high-DPI screens).
+  Vec2 drawable_size() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace wk

@@ -1,0 +1,12 @@
+#pragma once
+// What the last frame cost the renderer.
+
+namespace wk {
+
+struct RenderStats {
+  int draw_calls = 0;
+  int instances = 0;
+  int triangles = 0;
+};
+
+}  // namespace wk

@@ -1,0 +1,244 @@
+// Bodies under gravity, forces and impulses, kinematic and gravity switches, frozen rotation,
+// teleports by code, and the layer matrix of the scene settings.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "PhysicsTestSupport.h"
+
+namespace {
+
+using namespace physics_test;
+using wk::Vec3;
+
+class Body : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterTestTypes(); }
+
+  // A 1 m box of mass `mass` at `y` above the floor, with whatever Rigidbody fields `rb` adds.
+  wk::Scene& LoadBox(TestWorld& tw, float y, const std::string& rb = "",
+                     const std::string& settings = "{}") {
+    return tw.Load(R"({"settings": )" + settings + R"(, "entities": [)" + kFloor +
+                   R"(, {"name": "Box", "position": [0, )" + std::to_string(y) +
+                   R"(, 0], "components": [{"type": "Rigidbody")" + rb +
+                   R"(}, {"type": "BoxCollider"}, {"type": "ContactRecorder"}]}]})");
+  }
+};
+
+TEST_F(Body, FallingBoxLandsOnTheFloor) {
+  TestWorld tw;
+  LoadBox(tw, 5);
+  wk::Entity* box = tw.Find("Box");
+  tw.Frames(25, kStep);
+  // Bullet integrates velocity first: after n steps the drop is g dt² n(n+1)/2.
+  EXPECT_NEAR(box->transform().position().y, 5 - 9.81 * kStep * kStep * 25 * 26 / 2, 1e-3);
+  tw.Frames(150, kStep);
+  EXPECT_NEAR(box->transform().position().y, 0.5f, 0.02f);
+  EXPECT_NEAR(box->transform().position().x, 0.0f, 1e-3f);
+  EXPECT_LT(glm::length(box->GetComponent<wk::Rigidbody>()->velocity()), 0.05f);
+  EXPECT_EQ(Service(tw).step_count(), 175);
+}
+
+TEST_F(Body, KinematicAndGravitySwitchesTakeEffect) {
+  TestWorld tw;
+  LoadBox(tw, 5, R"(, "is_kinematic": true)");
+  wk::Entity* box = tw.Find("Box");
+  auto* rb = box->GetComponent<wk::Rigidbody>();
+  tw.Frames(50, kStep);
+  EXPECT_FLOAT_EQ(box->transform().position().y, 5);
+
+  rb->set_is_kinematic(false);
+  rb->set_velocity({1, 0, 0});  // kept: the switch applied at once
+  tw.Frames(1, kStep);
+  EXPECT_LT(box->transform().position().y, 5);
+  EXPECT_NEAR(rb->velocity().x, 1, 1e-4);
+
+  // A field write is applied at the next step: the body stops where it is.
+  rb->is_kinematic = true;
+  tw.Frames(1, kStep);
+  const float held = box->transform().position().y;
+  tw.Frames(20, kStep);
+  EXPECT_FLOAT_EQ(box->transform().position().y, held);
+  EXPECT_EQ(rb->velocity(), Vec3(0));
+
+  // Dynamic without gravity: floats, keeps what it is given.
+  rb->set_use_gravity(false);
+  rb->set_is_kinematic(false);
+  tw.Frames(20, kStep);
+  EXPECT_NEAR(box->transform().position().y, held, 1e-4);
+  rb->use_gravity = true;
+  tw.Frames(20, kStep);
+  EXPECT_LT(box->transform().position().y, held - 0.1f);
+}
+
+TEST_F(Body, ImpulsesAndForcesChangeVelocity) {
+  TestWorld tw;
+  LoadBox(tw, 5, R"(, "mass": 2, "use_gravity": false)");
+  auto* rb = Get<wk::Rigidbody>(tw, "Box");
+  rb->AddImpulse({2, 0, 0});  // instantaneous: Δv = J / m
+  EXPECT_NEAR(rb->velocity().x, 1, 1e-5);
+  tw.Frames(50, kStep);
+  EXPECT_NEAR(tw.Find("Box")->transform().position().x, 1, 1e-3);
+  rb->AddForce({0, 0, 100});  // one step: Δv = F dt / m
+  tw.Frames(1, kStep);
+  EXPECT_NEAR(rb->velocity().z, 100 * kStep / 2, 1e-4);
+  tw.Frames(1, kStep);
+  EXPECT_NEAR(rb->velocity().z, 100 * kStep / 2, 1e-4);  // forces last one step
+}
+
+TEST_F(Body, DragSlowsTheBody) {
+  TestWorld tw;
+  LoadBox(tw, 5, R"(, "use_gravity": false, "drag": 1)");
+  auto* rb = Get<wk::Rigidbody>(tw, "Box");
+  rb->set_velocity({10, 0, 0});
+  tw.Frames(50, kStep);
+  EXPECT_NEAR(rb->velocity().x, 10 * std::exp(-1.0f), 0.05f);
+}
+
+// A box dropped on one edge tips over flat, unless its rotation about z is frozen.
+TEST_F(Body, FrozenRotationStaysAsItWas) {
+  for (bool frozen : {false, true}) {
+    TestWorld tw;
+    tw.Load(std::string(R"({"entities": [)") + kFloor +
+            R"(, {"name": "Box", "position": [0, 1.5, 0], "rotation": [0, 0, 30],
+                  "components": [{"type": "Rigidbody", "freeze_rotation_z": )" +
+            (frozen ? "true" : "false") + R"(}, {"type": "BoxCollider"}]}]})");
+    wk::Entity* box = tw.Find("Box");
+    tw.Frames(150, kStep);
+    const float z = box->transform().euler_angles().z;
+    if (frozen) {
+      EXPECT_NEAR(z, 30, 0.01) << "frozen";
+    } else {
+      const float off_flat = std::abs(std::remainder(z, 90.0f));
+      EXPECT_LT(off_flat, 1) << "free box ends at " << z;
+    }
+    auto* rb = box->GetComponent<wk::Rigidbody>();
+    rb->set_angular_velocity({0, 0, 3});
+    EXPECT_EQ(rb->angular_velocity().z, frozen ? 0.0f : 3.0f);
+  }
+}
+
+TEST_F(Body, CodeTeleportsTheBodyAndKeepsItsVelocity) {
+  TestWorld tw;
+  LoadBox(tw, 20);
+  wk::Entity* box = tw.Find("Box");
+  auto* rb = box->GetComponent<wk::Rigidbody>();
+  tw.Frames(30, kStep);
+  const Vec3 v = rb->velocity();
+  ASSERT_LT(v.y, -5);
+  box->transform().set_position({10, 15, 3});
+  tw.Frames(1, kStep);
+  const Vec3 p = box->transform().position();
+  EXPECT_NEAR(p.x, 10, 1e-4);
+  EXPECT_NEAR(p.z, 3, 1e-4);
+  EXPECT_NEAR(p.y, 15 + (v.y - 9.81f * kStep) * kStep, 1e-3);
+  EXPECT_NEAR(rb->velocity().y, v.y - 9.81f * kStep, 1e-3);
+  // The physics' own write-back is not a teleport: the body falls on undisturbed.
+  EXPECT_FALSE(box->transform().has_changed);
+}
+
+TEST_F(Body, KinematicMovePositionPushesADynamicBody) {
+  TestWorld tw;
+  tw.Load(std::string(R"({"entities": [)") + kFloor + R"(,
+      {"name": "Pusher", "position": [-3, 0.5, 0],
+       "components": [{"type": "Rigidbody", "is_kinematic": true}, {"type": "BoxCollider"}]},
+      {"name": "Crate", "position": [0, 0.5, 0],
+       "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}]}]})");
+  auto* pusher = Get<wk::Rigidbody>(tw, "Pusher");
+  for (int i = 0; i < 100; ++i) {
+    pusher->MovePosition({-3 + 0.04f * float(i + 1), 0.5f, 0});
+    tw.Frames(1, kStep);
+  }
+  EXPECT_NEAR(tw.Find("Pusher")->transform().position().x, 1, 1e-4);
+  EXPECT_GT(tw.Find("Crate")->transform().position().x, 1.5f);
+}
+
+TEST_F(Body, ChildCollidersMoveWithTheirBody) {
+  TestWorld tw;
+  tw.Load(std::string(R"({"entities": [)") + kFloor + R"(,
+      {"name": "Cart", "position": [0, 3, 0], "components": [{"type": "Rigidbody"}],
+       "children": [{"name": "Left", "position": [-1, 0, 0], "components": [{"type": "BoxCollider"}]},
+                    {"name": "Right", "position": [1, 0, 0], "components": [{"type": "BoxCollider"}]}]}]})");
+  tw.Frames(150, kStep);
+  wk::Entity* cart = tw.Find("Cart");
+  EXPECT_NEAR(cart->transform().position().y, 0.5f, 0.03f);
+  EXPECT_NEAR(tw.Find("Cart/Left")->transform().position().x, -1, 0.01f);
+  EXPECT_EQ(tw.Find("Cart/Left")->GetComponent<wk::Collider>()->attached_rigidbody(),
+            cart->GetComponent<wk::Rigidbody>());
+  // Without its body the colliders are static where they stand.
+  cart->GetComponent<wk::Rigidbody>()->set_enabled(false);
+  EXPECT_EQ(tw.Find("Cart/Left")->GetComponent<wk::Collider>()->attached_rigidbody(), nullptr);
+  wk::RaycastHit hit;
+  EXPECT_TRUE(wk::Physics::Raycast({1, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.entity, tw.Find("Cart/Right"));
+  EXPECT_NEAR(hit.point.y, 1.0f, 0.03f);
+}
+
+TEST_F(Body, IgnoredLayerPairsPassThroughEachOther) {
+  TestWorld tw;
+  tw.Load(R"({"settings": {"physics": {"ignore": [[8, 9]]}}, "entities": [
+      {"name": "Floor", "layer": 9, "position": [0, -0.5, 0],
+       "components": [{"type": "BoxCollider", "size": [40, 1, 40]}, {"type": "ContactRecorder"}]},
+      {"name": "Ghost", "layer": 8, "position": [0, 2, 0],
+       "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}, {"type": "ContactRecorder"}]},
+      {"name": "Solid", "layer": 0, "position": [3, 2, 0],
+       "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}, {"type": "ContactRecorder"}]}]})");
+  EXPECT_TRUE(wk::Physics::GetIgnoreLayerCollision(8, 9));
+  EXPECT_TRUE(wk::Physics::GetIgnoreLayerCollision(9, 8));
+  EXPECT_FALSE(wk::Physics::GetIgnoreLayerCollision(8, 8));
+  tw.Frames(100, kStep);
+  EXPECT_LT(tw.Find("Ghost")->transform().position().y, -2);
+  EXPECT_NEAR(tw.Find("Solid")->transform().position().y, 0.5f, 0.02f);
+  EXPECT_EQ(Get<ContactRecorder>(tw, "Ghost")->hits.size(), 0u);
+  EXPECT_EQ(Get<ContactRecorder>(tw, "Floor")->Count("hit Ghost"), 0);
+
+  // Switched back on at run time, the next body of layer 8 lands.
+  wk::Physics::SetLayerCollision(8, 9, true);
+  EXPECT_FALSE(wk::Physics::GetIgnoreLayerCollision(8, 9));
+  wk::Entity* late = tw.Create("Late");
+  late->set_layer(8);
+  late->transform().set_position({-3, 2, 0});
+  late->AddComponent<wk::Rigidbody>();
+  late->AddComponent<wk::BoxCollider>();
+  tw.Frames(100, kStep);
+  EXPECT_NEAR(late->transform().position().y, 0.5f, 0.02f);
+}
+
+TEST_F(Body, SceneSettingsGravityAndBadDataFallBackWithOneLine) {
+  {
+    TestWorld tw;
+    LoadBox(tw, 5, R"(, "use_gravity": true)", R"({"physics": {"gravity": [0, 0, 5]}})");
+    tw.Frames(50, kStep);
+    EXPECT_NEAR(tw.Find("Box")->transform().position().y, 5, 1e-4);
+    EXPECT_NEAR(Get<wk::Rigidbody>(tw, "Box")->velocity().z, 5, 1e-3);
+    EXPECT_EQ(wk::Physics::gravity(), Vec3(0, 0, 5));
+  }
+  TestWorld tw;
+  LoadBox(tw, 5, R"(, "mass": -1)",
+          R"({"physics": {"gravity": [0, "down"], "ignore": [[1, 40], "x", [3, 4]]}})");
+  EXPECT_EQ(wk::Physics::gravity(), Vec3(0, -9.81f, 0));
+  EXPECT_TRUE(tw.log().Contains("physics \"gravity\" must be [x, y, z]"));
+  EXPECT_EQ(tw.log().Count("is not a pair of layers 0..31"), 2);
+  EXPECT_TRUE(wk::Physics::GetIgnoreLayerCollision(3, 4));
+  tw.Frames(5, kStep);
+  EXPECT_EQ(tw.log().Count("mass -1.000000 is not above 0; using 1"), 1);
+  wk::Physics::SetLayerCollision(3, 32, false);
+  EXPECT_TRUE(tw.log().Contains("layers are 0..31"));
+}
+
+TEST_F(Body, TheDemoSceneSettles) {
+  TestWorld tw;
+  ASSERT_TRUE(tw.world().LoadSceneNow("physics_test").ok);
+  tw.Advance(10, kStep);
+  const wk::Heightfield& ground = Get<wk::TerrainCollider>(tw, "Ground")->heightfield();
+  for (const char* name : {"Crate", "Ball", "Animal"}) {
+    const Vec3 p = tw.Find(name)->transform().position();
+    EXPECT_GT(p.y, ground.HeightAt(p.x, p.z)) << name;
+    EXPECT_LT(glm::length(Get<wk::Rigidbody>(tw, name)->velocity()), 0.1f) << name;
+  }
+  // Layer 8 passes only through the wall's layer: the ghost ball still lands on the ground.
+  EXPECT_LT(tw.Find("Ghost")->transform().position().y, ground.HeightAt(-1, -1) + 1);
+  EXPECT_EQ(tw.log().Errors(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/graphics/Environment.h"
+#include "platform/graphics/Mesh.h"
+#include "platform/physics/Heightfield.h"
+
+namespace {
+
+struct PrimitiveCase {
+  const char* name;
+  wk::MeshData (*make)();
+  float half_height;  // bounds along Y
+  friend void PrintTo(const PrimitiveCase& c, std::ostream* os) { *os << c.name; }
+};
+
+wk::MeshData MakeBox() {
+  return wk::mesh::Box();
+}
+wk::MeshData MakeSphere() {
+  return wk::mesh::Sphere();
+}
+wk::MeshData MakeCapsule() {
+  return wk::mesh::Capsule(2.5f);
+}
+wk::MeshData MakeShortCapsule() {
+  return wk::mesh::Capsule(1.0f);
+}
+wk::MeshData MakeCylinder() {
+  return wk::mesh::Cylinder();
+}
+wk::MeshData MakeCone() {
+  return wk::mesh::Cone();
+}
+
+class PrimitiveMesh : public testing::TestWithParam<PrimitiveCase> {};
+
+// Every primitive is closed, convex around the origin and wound so that back faces can be culled:
+// each triangle's winding agrees with its unit normal, and the normal points away from the centre.
+TEST_P(PrimitiveMesh, IsWellFormed) {
+  const wk::MeshData m = GetParam().make();
+  ASSERT_FALSE(m.vertices.empty());
+  ASSERT_EQ(m.indices.size() % 3, 0u);
+  for (uint32_t i : m.indices) ASSERT_LT(i, m.vertices.size());
+  for (size_t t = 0; t < m.indices.size(); t += 3) {
+    const wk::MeshVertex& a = m.vertices[m.indices[t]];
+    const wk::MeshVertex& b = m.vertices[m.indices[t + 1]];
+    const wk::MeshVertex& c = m.vertices[m.indices[t + 2]];
+    const wk::Vec3 winding = glm::cross(b.position - a.position, c.position - a.position);
+    for (const wk::MeshVertex* v : {&a, &b, &c}) {
+      EXPECT_NEAR(glm::length(v->normal), 1.0f, 1e-4f);
+      EXPECT_GT(glm::dot(winding, v->normal), 0.0f) << "triangle " << t / 3;
+    }
+    const wk::Vec3 centre = (a.position + b.position + c.position) / 3.0f;
+    EXPECT_GT(glm::dot(a.normal, centre), 0.0f) << "triangle " << t / 3 << " faces inward";
+  }
+  const float h = GetParam().half_height;
+  EXPECT_NEAR(m.bounds_min.y, -h, 1e-4f);
+  EXPECT_NEAR(m.bounds_max.y, h, 1e-4f);
+  EXPECT_NEAR(m.bounds_max.x, 0.5f, 1e-3f);
+  EXPECT_GE(m.bounds_min.x, -0.5f - 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, PrimitiveMesh,
+                         testing::Values(PrimitiveCase{"box", MakeBox, 0.5f},
+                                         PrimitiveCase{"sphere", MakeSphere, 0.5f},
+                                         PrimitiveCase{"capsule", MakeCapsule, 1.25f},
+                                         PrimitiveCase{"short_capsule", MakeShortCapsule, 0.5f},
+                                         PrimitiveCase{"cylinder", MakeCylinder, 0.5f},
+                                         PrimitiveCase{"cone", MakeCone, 0.5f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MeshCounts, BoxHasFourCornersPerFaceAndTwoTrianglesEach) {
+  const wk::MeshData box = wk::mesh::Box();
+  EXPECT_EQ(box.vertices.size(), 24u);
+  EXPECT_EQ(box.indices.size(), 36u);
+}
+
+TEST(MeshCounts, SphereHasFanCapsAndQuadBands) {
+  const int segments = 10, rings = 6;
+  const wk::MeshData s = wk::mesh::Sphere(segments, rings);
+  // Two caps of triangles, rings - 2 bands of quads.
+  EXPECT_EQ(s.triangle_count(), size_t(2 * segments + 2 * segments * (rings - 2)));
+  EXPECT_EQ(s.vertices.size(), size_t(2 * segments * 3 + segments * (rings - 2) * 4));
+}
+
+TEST(MeshCounts, UnknownPrimitiveIsABox) {
+  EXPECT_EQ(wk::mesh::Primitive(42).vertices.size(), wk::mesh::Box().vertices.size());
+}
+
+TEST(CapsuleBuckets, KeepRoundCapsForEveryAspect) {
+  EXPECT_EQ(wk::mesh::CapsuleHeightBucket(0.3f), 1.0f);
+  EXPECT_EQ(wk::mesh::CapsuleHeightBucket(2.1f), 2.0f);
+  EXPECT_EQ(wk::mesh::CapsuleHeightBucket(2.15f), 2.25f);
+  EXPECT_EQ(wk::mesh::CapsuleHeightBucket(6.4f), 6.0f);
+  EXPECT_EQ(wk::mesh::CapsuleHeightBucket(50.0f), 8.0f);
+  EXPECT_EQ(wk::mesh::CapsuleHeightBucket(std::nanf("")), 1.0f);
+}
+
+TEST(Colors, PackAndUnpackRoundTrip) {
+  const wk::Color c{0.2f, 0.4f, 0.6f, 1.0f};
+  const wk::Color back = wk::UnpackColor(wk::PackColor(c));
+  EXPECT_NEAR(back.r, c.r, 1.0f / 255);
+  EXPECT_NEAR(back.g, c.g, 1.0f / 255);
+  EXPECT_NEAR(back.b, c.b, 1.0f / 255);
+  EXPECT_EQ(wk::PackColor({2, -1, 0, 1}), 0xff0000ffu);  // clamped
+}
+
+wk::Heightfield Hills(int columns, int rows, float cell) {
+  wk::Heightfield f;
+  f.columns = columns;
+  f.rows = rows;
+  f.cell_size = cell;
+  f.origin = {-10, 2, 5};
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c)
+      f.heights.push_back(1.5f * std::sin(float(c) * 0.7f) + 0.8f * std::cos(float(r) * 0.45f));
+  return f;
+}
+
+TEST(TerrainMesh, VerticesLieOnTheHeightfield) {
+  const wk::Heightfield f = Hills(9, 7, 2.0f);
+  const wk::MeshData m = wk::TerrainMesh(f, wk::TerrainPalette{}, wk::Environment::kNoWater);
+  EXPECT_EQ(m.triangle_count(), size_t(2 * 8 * 6));
+  for (const wk::MeshVertex& v : m.vertices) {
+    // Every vertex is a grid point, so the interpolated height there is the sample itself.
+    EXPECT_NEAR(v.position.y, f.HeightAt(v.position.x, v.position.z), 1e-4f);
+    EXPECT_GT(v.normal.y, 0.0f);
+    EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
+  }
+  EXPECT_NEAR(m.bounds_min.x, f.origin.x, 1e-4f);
+  EXPECT_NEAR(m.bounds_max.z, f.origin.z + f.depth(), 1e-4f);
+}
+
+TEST(TerrainMesh, LargeGridsAreSampledAndStillReachTheFarEdges) {
+  const wk::Heightfield f = Hills(301, 151, 1.0f);
+  EXPECT_EQ(wk::TerrainStride(301, 151, 128), 3);
+  const wk::MeshData m = wk::TerrainMesh(f, wk::TerrainPalette{}, wk::Environment::kNoWater, 128);
+  EXPECT_LE(m.triangle_count(), size_t(2 * 101 * 51));
+  EXPECT_NEAR(m.bounds_max.x, f.origin.x + f.width(), 1e-4f);
+  EXPECT_NEAR(m.bounds_max.z, f.origin.z + f.depth(), 1e-4f);
+  for (const wk::MeshVertex& v : m.vertices)
+    EXPECT_NEAR(v.position.y, f.HeightAt(v.position.x, v.position.z), 1e-4f);
+}
+
+TEST(TerrainMesh, EmptyFieldGivesNoMesh) {
+  wk::Heightfield f;
+  EXPECT_TRUE(wk::TerrainMesh(f, wk::TerrainPalette{}, 0).vertices.empty());
+}
+
+TEST(TerrainColors, FollowSlopeAndWater) {
+  const wk::TerrainPalette p;
+  wk::TerrainPalette flat = p;
+  flat.variation = 0;
+  const wk::Color grass = wk::TerrainColor(flat, {0, 1, 0}, 0, -10000, 0, 0);
+  const wk::Color rock =
+      wk::TerrainColor(flat, glm::normalize(wk::Vec3(1, 0.3f, 0)), 0, -10000, 0, 0);
+  const wk::Color sand = wk::TerrainColor(flat, {0, 1, 0}, 0.1f, 0.0f, 0, 0);
+  EXPECT_NEAR(grass.g, p.grass.g, 1e-3f);
+  EXPECT_NEAR(rock.r, p.rock.r, 1e-3f);
+  EXPECT_NEAR(sand.r, p.sand.r, 1e-3f);
+}
+
+}  // namespace
