@@ -1,5 +1,6 @@
 #include "core/GameTypes.h"
 
+#include "animals/AnimalHooks.h"
 #include "core/Loading.h"
 #include "core/LvlButton.h"
 #include "core/MainConroller.h"
@@ -34,4 +35,6 @@ void RegisterGameTypes() {
   r.Add<MainConroller>("MainConroller");
   // Player and its HUD (src/player/PlayerTypes.cpp).
   RegisterPlayerTypes();
+  // Animation state hooks the controller assets name.
+  RegisterAnimalHooks();
 }

@@ -71,9 +71,7 @@ TEST_F(GameScenePlayerTest, IsWiredIntoTheScene) {
   EXPECT_FALSE(Shown("HUD/DeadScreen"));
   EXPECT_FALSE(Shown("HUD/EatButton"));
   EXPECT_NEAR(player->position().y, 0, 0.05f);
-  // The walk cycle's speed hook arrives with the animals; nothing else may complain.
-  const int hook_errors = tw.log().Count("unknown state hook");
-  EXPECT_EQ(tw.log().Errors(), hook_errors);
+  EXPECT_EQ(tw.log().Errors(), 0);
 }
 
 TEST_F(GameScenePlayerTest, StickForwardFiveSecondsMovesBaseSpeedTimesFive) {
