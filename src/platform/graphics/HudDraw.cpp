@@ -234,9 +234,13 @@ struct Builder {
              hud::FillPieces(poly, track, vertical ? Image::kFillVertical : Image::kFillHorizontal,
                              origin, item.fill))
           Fill(piece, track, map, {0.35f, 0.75f, 0.35f, item.color.a}, {});
-        Fill(hud::ShapePolygon(Image::kShapeCircle, item.knob, 0), item.knob, map,
-             {1, 1, 1, item.color.a}, {});
-        Outline(hud::ShapePolygon(Image::kShapeCircle, item.knob, 0), map,
+        // The handle is a disc no wider than the bar is thick, whichever way the bar is laid out.
+        const float d = std::min({item.knob.w, item.knob.h, r.w, r.h});
+        const Vec2 kc = item.knob.Center();
+        const Rect knob{kc.x - 0.5f * d, kc.y - 0.5f * d, d, d};
+        Fill(hud::ShapePolygon(Image::kShapeCircle, knob, 0), knob, map, {1, 1, 1, item.color.a},
+             {});
+        Outline(hud::ShapePolygon(Image::kShapeCircle, knob, 0), map,
                 {0, 0, 0, 0.25f * item.color.a}, std::max(1.0f, 2 * unit));
         break;
       }
