@@ -1,6 +1,7 @@
 #include "app/Runner.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,6 +35,20 @@ std::string UsageText(const char* program) {
          " [--scene NAME] [--level N] [--seconds S] [--seed N] [--dt SECONDS]\n"
          "       [--data-dir DIR] [--content DIR] [--script FILE] [--report] [--quiet]\n"
          "       [--fullscreen] [--screenshot FILE --frames N] [--size WxH] [--bench FRAMES]\n";
+}
+
+bool ParseOptionsOrUsage(int argc, char** argv, const char* program, RunOptions& out,
+                         int& exit_code) {
+  std::string error;
+  if (ParseOptions(argc, argv, out, error)) return true;
+  if (error == "help") {
+    std::fputs(UsageText(argv[0]).c_str(), stdout);
+    exit_code = 0;
+  } else {
+    std::fprintf(stderr, "%s: %s\n%s", program, error.c_str(), UsageText(argv[0]).c_str());
+    exit_code = 2;
+  }
+  return false;
 }
 
 bool ParseOptions(int argc, char** argv, RunOptions& o, std::string& error) {

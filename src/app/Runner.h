@@ -33,6 +33,10 @@ struct RunOptions {
 // Parses argv; on a bad option returns false with `error` set.
 bool ParseOptions(int argc, char** argv, RunOptions& out, std::string& error);
 std::string UsageText(const char* program);
+// ParseOptions for a program's main(): on --help or a bad option prints what fits and returns
+// false with the exit code to use (0 for help, 2 for a bad option).
+bool ParseOptionsOrUsage(int argc, char** argv, const char* program, RunOptions& out,
+                         int& exit_code);
 
 class Runner {
  public:

@@ -26,15 +26,8 @@ struct BenchTotals {
 
 int main(int argc, char** argv) {
   RunOptions options;
-  std::string error;
-  if (!ParseOptions(argc, argv, options, error)) {
-    if (error == "help") {
-      std::fputs(UsageText(argv[0]).c_str(), stdout);
-      return 0;
-    }
-    std::fprintf(stderr, "wildkin: %s\n%s", error.c_str(), UsageText(argv[0]).c_str());
-    return 2;
-  }
+  int exit_code = 0;
+  if (!ParseOptionsOrUsage(argc, argv, "wildkin", options, exit_code)) return exit_code;
   const bool shooting = !options.screenshot.empty();
   const bool bench = options.bench > 0;
   if (shooting && options.frames == 0) options.frames = 1;

@@ -8,15 +8,8 @@
 
 int main(int argc, char** argv) {
   RunOptions options;
-  std::string error;
-  if (!ParseOptions(argc, argv, options, error)) {
-    if (error == "help") {
-      std::fputs(UsageText(argv[0]).c_str(), stdout);
-      return 0;
-    }
-    std::fprintf(stderr, "wildkin-headless: %s\n%s", error.c_str(), UsageText(argv[0]).c_str());
-    return 2;
-  }
+  int exit_code = 0;
+  if (!ParseOptionsOrUsage(argc, argv, "wildkin-headless", options, exit_code)) return exit_code;
   const auto t0 = std::chrono::steady_clock::now();
   Runner runner(options, /*headless=*/true);
   if (!runner.Start()) {

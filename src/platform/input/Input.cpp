@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/core/Log.h"
+#include "platform/core/Strings.h"
 
 namespace wk {
 
@@ -53,15 +54,6 @@ bool Valid(Key k) {
   return k != Key::None && int(k) > 0 && int(k) < kKeyCount;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 void WarnOnce(const std::string& what) {
   if (S().warned.insert(what).second) Log::Error(what);
 }
@@ -80,7 +72,7 @@ void Take(float& best, float v) {
 
 Key Input::KeyFromName(std::string_view name) {
   for (const KeyNameEntry& e : kKeyNames)
-    if (EqualNoCase(e.name, name)) return e.key;
+    if (EqualsIgnoreCase(e.name, name)) return e.key;
   if (name.size() == 1) {
     const char c = char(std::toupper(static_cast<unsigned char>(name[0])));
     if (c >= 'A' && c <= 'Z') return Key(int(Key::A) + (c - 'A'));

@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "platform/core/Log.h"
+#include "platform/core/Strings.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Ui.h"
 
@@ -28,15 +29,6 @@ Rect RectOf(const Frame& f) {
     r.h = -r.h;
   }
   return r;
-}
-
-bool SameKeyName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 template <class T>
@@ -561,7 +553,7 @@ Button* UiService::FindButtonByShortcut(std::string_view key) {
     const Impl::Hit& h = impl_->hits[i];
     if (h.kind != Impl::HitKind::Button) continue;
     auto* b = static_cast<Button*>(h.c.Get());
-    if (!b || !b->IsActiveAndEnabled() || !SameKeyName(b->shortcut, key)) continue;
+    if (!b || !b->IsActiveAndEnabled() || !EqualsIgnoreCase(b->shortcut, key)) continue;
     if (b->IsInteractable()) return b;
     if (!fallback) fallback = b;
   }
