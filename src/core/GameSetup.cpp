@@ -6,6 +6,7 @@
 #include "platform/app/Report.h"
 #include "platform/app/Script.h"
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
 #include "player/PlayerTypes.h"
 
 namespace {
@@ -35,6 +36,8 @@ void InstallGame(wk::World& world, const GameOptions& options) {
   wk::Report::Add("exp", [] { return StaticData::ExpCurrent; });
   wk::Report::Add("player_level", [] { return StaticData::PlayerLevel; });
   wk::Report::Add("highest_level", [] { return StaticData::HigestLevel; });
+  // 0 while paused (pause control, death or win screen), 1 in play.
+  wk::Report::Add("time_scale", [] { return wk::Time::Scale(); });
 
   if (!options.script.empty()) {
     wk::ScriptParse parse = wk::LoadScriptFile(options.script);

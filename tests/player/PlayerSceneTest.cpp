@@ -11,6 +11,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Time.h"
+#include "platform/graphics/Camera.h"
 #include "platform/graphics/Shape.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
@@ -227,6 +228,32 @@ TEST_F(GameScenePlayerTest, PanicSetsLowOnlyWhenItChanges) {
   a->SetBool("LOW", false);
   bar->Panic(true);  // unchanged: the animator is left alone
   EXPECT_FALSE(a->GetBool("LOW"));
+}
+
+// The eat popup rises from 3 units over the item; at level 1 the animal (and its camera) is half
+// size, so a popup that climbs too fast leaves the top of the screen before it can be read.
+TEST_F(GameScenePlayerTest, EatPopupStaysOnScreenWhileItIsShown) {
+  wk::Entity* berry = tw.Find("World/Berry1");
+  player->transform().set_position(berry->transform().position() + wk::Vec3(0, 0, -1));
+  tw.Frames(3);
+  ASSERT_EQ(player->linked_ojects.size(), 1u);
+  player->Eat();
+  wk::Entity* shown = nullptr;
+  for (const auto& e : tw.Find("Game/Pool/Popup")->children())
+    if (e->active_self()) shown = e.get();
+  ASSERT_NE(shown, nullptr);
+  wk::EntityRef popup(shown);
+  const wk::Camera* cam = player->camera.Get();
+  const wk::Vec2 screen(1280, 720);
+  int frames = 0;
+  for (; popup && popup->active_self() && frames < 600; ++frames) {
+    const wk::Vec3 p = cam->WorldToScreenPoint(popup->transform().position(), screen);
+    ASSERT_GT(p.z, 0) << "frame " << frames;
+    // The anchor sits between the two lines; the upper one needs room above it.
+    EXPECT_LT(p.y, screen.y - 40) << "frame " << frames;
+    tw.Frames(1);
+  }
+  EXPECT_GT(frames, 30);
 }
 
 }  // namespace
