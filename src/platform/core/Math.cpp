@@ -24,21 +24,18 @@ float Wrap360(float a) {
 
 Vec3 QuatToEuler(const Quat& q_in) {
   const Quat q = glm::normalize(q_in);
-  // R = Ry * Rx * Rz; read the angles off the rotation matrix.
+  // R = Ry * Rx * Rz; read the angles off the rotation matrix. glm is column-major: m[col][row].
   const glm::mat3 m = glm::mat3_cast(q);
-  // glm is column-major: m[col][row].
-  const float r12 = m[2][1];  // row 1, col 2
-  const float sx = std::clamp(-r12, -1.0f, 1.0f);
-  float x = std::asin(sx);
-  float y, z;
-  if (std::abs(sx) < 0.9999f) {
-    y = std::atan2(m[2][0], m[2][2]);
-    z = std::atan2(m[0][1], m[1][1]);
-  } else {
-    // Gimbal lock: put all of the remaining turn on y.
-    y = std::atan2(-m[0][2], m[0][0]);
-    z = 0;
-  }
+  const float sx = -m[2][1];                      // row 1, col 2
+  const float cx = std::hypot(m[0][1], m[1][1]);  // row 1, cols 0 and 1
+  const float x = std::atan2(sx, cx);
+  // z from row 1 while it carries any signal; in the lock itself it is 0 and y takes the turn.
+  const float z = cx > 1e-6f ? std::atan2(m[0][1], m[1][1]) : 0.0f;
+  // y from what is left once z is undone (R * Rz^-1 = Ry * Rx, whose first column is
+  // (cos y, 0, -sin y)). Reading y off the third column instead goes wrong within a degree of the
+  // lock, where that column shrinks to nothing and its rounding noise becomes the angle.
+  const float cz = std::cos(z), sz = std::sin(z);
+  const float y = std::atan2(m[1][2] * sz - m[0][2] * cz, m[0][0] * cz - m[1][0] * sz);
   return {Wrap360(x * kRad2Deg), Wrap360(y * kRad2Deg), Wrap360(z * kRad2Deg)};
 }
 

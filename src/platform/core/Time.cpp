@@ -64,6 +64,9 @@ void Time::BeginFixedStep() {
 void Time::EndFixedStep() {
   C().in_fixed = false;
 }
+void Time::SkipFixedTime(double seconds) {
+  if (seconds > 0) C().fixed_now += seconds;
+}
 
 void Time::Reset() {
   C() = Clock{};

@@ -28,6 +28,9 @@ class Time {
   static void BeginFrame(float real_delta);
   static void BeginFixedStep();
   static void EndFixedStep();
+  // Game time the physics steps will never cover (after the step cap): the physics clock moves on
+  // past it, so Now() reads the same inside and outside a step.
+  static void SkipFixedTime(double seconds);
   static void Reset();
 };
 

@@ -168,8 +168,7 @@ void Scheduler::Finish(detail::RoutineRecord* r) {
 }
 
 void Scheduler::Compact() {
-  // Not while Tick walks the list by index.
-  if (ticking_ || holes_ < 64 || holes_ * 2 < int(active_.size())) return;
+  if (walking_ > 0 || holes_ < 64 || holes_ * 2 < int(active_.size())) return;
   std::erase(active_, nullptr);
   for (size_t i = 0; i < active_.size(); ++i) active_[i]->slot = int(i);
   holes_ = 0;
@@ -177,10 +176,12 @@ void Scheduler::Compact() {
 
 void Scheduler::Stop(Component* owner, std::string_view name) {
   if (!owner || owner->routine_count_ == 0) return;
+  ++walking_;
   for (size_t i = 0; i < active_.size(); ++i) {
     detail::RoutineRecord* r = active_[i];
     if (r && r->owner == owner && r->name == name) Finish(r);
   }
+  --walking_;
 }
 
 void Scheduler::Stop(RoutineId id) {
@@ -193,10 +194,12 @@ void Scheduler::Stop(RoutineId id) {
 
 void Scheduler::StopAll(Component* owner) {
   if (!owner || owner->routine_count_ == 0) return;
+  ++walking_;
   for (size_t i = 0; i < active_.size(); ++i) {
     detail::RoutineRecord* r = active_[i];
     if (r && r->owner == owner) Finish(r);
   }
+  --walking_;
 }
 
 bool Scheduler::IsRunning(const Component* owner, std::string_view name) const {
@@ -250,7 +253,7 @@ void Scheduler::Tick() {
   // Routines started during this pass already ran up to their first wait; they are looked at
   // from the next frame on.
   const size_t n = active_.size();
-  ticking_ = true;
+  ++walking_;
   for (size_t i = 0; i < n; ++i) {
     detail::RoutineRecord* r = active_[i];
     if (!r || r->running || r->suspended_frame >= frame) continue;
@@ -270,7 +273,15 @@ void Scheduler::Tick() {
         due = real_now >= r->wake;
         break;
       case detail::WaitKind::Until:
+        // The test runs in the routine's frame and may switch its component off: while it runs
+        // the frame counts as in use, so a stop only marks it and it ends here.
+        r->running = true;
         due = r->pred(r->pred_ctx);
+        r->running = false;
+        if (r->stop_requested) {
+          Finish(r);
+          continue;
+        }
         break;
       case detail::WaitKind::None:
         due = true;
@@ -278,7 +289,7 @@ void Scheduler::Tick() {
     }
     if (due) Resume(r);
   }
-  ticking_ = false;
+  --walking_;
   Compact();
 
   // Delayed calls: index-based, since a call may add more (they wait for a later frame).
@@ -307,11 +318,13 @@ void Scheduler::Tick() {
 }
 
 void Scheduler::Clear() {
-  for (detail::RoutineRecord* r : active_)
-    if (r) {
+  ++walking_;
+  for (size_t i = 0; i < active_.size(); ++i)
+    if (detail::RoutineRecord* r = active_[i]) {
       r->running = false;
       Finish(r);
     }
+  --walking_;
   active_.clear();
   holes_ = 0;
   delayed_.clear();

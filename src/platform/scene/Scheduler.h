@@ -66,7 +66,10 @@ class Scheduler {
   std::vector<std::unique_ptr<detail::RoutineRecord>> storage_;
   std::vector<detail::RoutineRecord*> free_;
   int holes_ = 0;
-  bool ticking_ = false;
+  // Walks of `active_` by index now on the stack (Tick, stops). Ending a routine runs the
+  // destructors of its locals, which may start another routine; compacting under a walk would
+  // shift the rest of the list past it.
+  int walking_ = 0;
   RoutineId next_id_ = 0;
 
   struct Delayed {

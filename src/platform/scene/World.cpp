@@ -1,6 +1,7 @@
 #include "platform/scene/World.h"
 
 #include <cassert>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/core/Log.h"
@@ -182,6 +183,11 @@ void World::DestroyImmediate(Component* c) {
 
 void World::DontDestroyOnLoad(Entity* e) {
   if (!e) return;
+  if (!e->scene()) {
+    // A template original or a loose copy: it has no scene to leave.
+    Log::Error("DontDestroyOnLoad: \"" + e->name() + "\" is not in a scene");
+    return;
+  }
   if (e->parent_) e->SetParent(nullptr, true);
   if (e->scene_ == persistent_.get()) return;
   auto& roots = e->scene_->roots_;
@@ -349,8 +355,13 @@ void World::Frame(float real_delta) {
     Time::EndFixedStep();
     RunPendingStarts();
   }
-  // Whatever is left after the cap is dropped: the game slows down instead of spiralling.
-  if (steps == kMaxStepsPerFrame && fixed_accumulator_ > Time::kFixedStep) fixed_accumulator_ = 0;
+  // Whatever is left after the cap is dropped: the game slows down instead of spiralling. The
+  // physics clock skips it too, or every wait and timestamp taken inside a step would run early
+  // by the dropped time from then on.
+  if (steps == kMaxStepsPerFrame && fixed_accumulator_ > Time::kFixedStep) {
+    Time::SkipFixedTime(fixed_accumulator_);
+    fixed_accumulator_ = 0;
+  }
 
   const size_t n = update_list_.size();
   for (size_t i = 0; i < n; ++i) {
@@ -371,6 +382,11 @@ void World::Frame(float real_delta) {
 }
 
 void World::Advance(double seconds, float dt) {
+  if (!(dt > 0) || !std::isfinite(dt)) {
+    // Real time only moves by the frames' own length: this would never get there.
+    Log::Error("Advance: frame time " + std::to_string(dt) + " is not a positive number");
+    return;
+  }
   const double end = Time::UnscaledNow() + seconds - 1e-9;
   while (Time::UnscaledNow() < end) Frame(dt);
 }
