@@ -75,10 +75,19 @@ struct Builder {
 
   void Fill(const std::vector<Vec2>& raw, const Rect& r, const Mapper& map, const Color& color,
             std::string_view sprite, bool joined = false) {
-    const std::vector<Vec2> poly = Tidy(raw);
-    if (poly.size() < 3 || color.a <= 0.002f) return;
     HudCommand c;
     c.kind = HudCommand::Kind::Fill;
+    c.sprite = sprite;
+    c.joined = joined;
+    Emit(c, raw, &r, map, color);
+  }
+
+  // Maps a tidied polygon into the output; `uv_rect` gives fills their texture coordinates. A
+  // polygon that leaves the mapping (a world canvas behind the camera) is dropped whole.
+  void Emit(HudCommand c, const std::vector<Vec2>& raw, const Rect* uv_rect, const Mapper& map,
+            const Color& color) {
+    const std::vector<Vec2> poly = Tidy(raw);
+    if (poly.size() < 3 || color.a <= 0.002f) return;
     c.first = uint32_t(out.points.size());
     for (const Vec2& p : poly) {
       HudPoint hp;
@@ -86,13 +95,12 @@ struct Builder {
         out.points.resize(c.first);
         return;
       }
-      hp.uv = {r.w != 0 ? (p.x - r.x) / r.w : 0, r.h != 0 ? 1 - (p.y - r.y) / r.h : 0};
+      if (const Rect* r = uv_rect)
+        hp.uv = {r->w != 0 ? (p.x - r->x) / r->w : 0, r->h != 0 ? 1 - (p.y - r->y) / r->h : 0};
       out.points.push_back(hp);
     }
     c.count = uint32_t(poly.size());
     c.color = color;
-    c.sprite = sprite;
-    c.joined = joined;
     out.commands.push_back(c);
   }
 
@@ -113,23 +121,10 @@ struct Builder {
   }
 
   void Outline(const std::vector<Vec2>& raw, const Mapper& map, const Color& color, float width) {
-    const std::vector<Vec2> poly = Tidy(raw);
-    if (poly.size() < 3 || color.a <= 0.002f) return;
     HudCommand c;
     c.kind = HudCommand::Kind::Outline;
-    c.first = uint32_t(out.points.size());
-    for (const Vec2& p : poly) {
-      HudPoint hp;
-      if (!map.Map(p, hp.pos)) {
-        out.points.resize(c.first);
-        return;
-      }
-      out.points.push_back(hp);
-    }
-    c.count = uint32_t(poly.size());
-    c.color = color;
     c.thickness = width;
-    out.commands.push_back(c);
+    Emit(c, raw, nullptr, map, color);
   }
 
   // Pixels per unit of the element's space around `p` (1 for screen canvases).
