@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/input/Input.h"
-#include "ui/UiFixture.h"
+#include "platform/ui/UiFixture.h"
 
 namespace uitest {
 namespace {

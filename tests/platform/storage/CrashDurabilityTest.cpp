@@ -13,7 +13,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/storage/SettingsStore.h"
-#include "storage/ScratchDir.h"
+#include "platform/storage/ScratchDir.h"
 
 namespace wk {
 namespace {

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "ui/UiFixture.h"
+#include "platform/ui/UiFixture.h"
 
 namespace uitest {
 namespace {

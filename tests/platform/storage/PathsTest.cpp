@@ -9,7 +9,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
-#include "storage/ScratchDir.h"
+#include "platform/storage/ScratchDir.h"
 
 namespace wk {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/UiFixture.h"
+#include "platform/ui/UiFixture.h"
 
 namespace uitest {
 namespace {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "../../tools/synth/Synth.h"
+#include "../../../tools/synth/Synth.h"
 #include "platform/audio/AudioClip.h"
 
 namespace wk {
