@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 
 #include "platform/core/Log.h"
+#include "platform/core/Paths.h"
 #include "platform/physics/PhysicsInternal.h"
 #include "platform/physics/PhysicsService.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/TerrainFile.h"
 
 namespace wk {
 namespace {
@@ -98,7 +102,9 @@ void TerrainCollider::Describe(TypeBuilder<TerrainCollider>& t) {
       .Field("seed", &TerrainCollider::seed)
       .Field("amplitude", &TerrainCollider::amplitude)
       .Field("frequency", &TerrainCollider::frequency)
-      .Field("flat_radius", &TerrainCollider::flat_radius);
+      .Field("flat_radius", &TerrainCollider::flat_radius)
+      .Field("heightmap", &TerrainCollider::heightmap)
+      .Field("region_colors", &TerrainCollider::region_colors);
 }
 
 TerrainCollider::Built TerrainCollider::Wanted() const {
@@ -111,6 +117,7 @@ TerrainCollider::Built TerrainCollider::Wanted() const {
   b.amplitude = amplitude;
   b.frequency = frequency;
   b.flat_radius = flat_radius;
+  b.heightmap = heightmap;
   b.revision = shape_revision();
   return b;
 }
@@ -125,6 +132,8 @@ const Heightfield& TerrainCollider::heightfield() const {
   if (!(want == built_)) {
     built_ = want;
     ++builds_;
+    if (!heightmap.empty() && LoadHeightmap()) return Placed();
+    field_.regions.clear();
     int cols = columns, rws = rows;
     if (cols < 2 || rws < 2 || cols > kMaxTerrainPoints || rws > kMaxTerrainPoints) {
       cols = std::clamp(cols, 2, kMaxTerrainPoints);
@@ -166,14 +175,45 @@ const Heightfield& TerrainCollider::heightfield() const {
       if (bad)
         Log::Error(Where(*this) + ": " + std::to_string(bad) + " heights are not numbers; using 0");
     }
-    auto [lo, hi] = std::minmax_element(field_.heights.begin(), field_.heights.end());
-    min_height_ = *lo;
-    max_height_ = *hi;
+    NoteHeightRange();
   }
+  return Placed();
+}
+
+void TerrainCollider::NoteHeightRange() const {
+  auto [lo, hi] = std::minmax_element(field_.heights.begin(), field_.heights.end());
+  min_height_ = *lo;
+  max_height_ = *hi;
+}
+
+const Heightfield& TerrainCollider::Placed() const {
   // Centred on the entity; rotation and scale do not apply to the terrain.
   const Vec3 c = transform().position() + detail::Finite(center);
   field_.origin = c - Vec3(field_.width() * 0.5f, 0.0f, field_.depth() * 0.5f);
   return field_;
+}
+
+bool TerrainCollider::LoadHeightmap() const {
+  // ContentPath logs its own refusal of a path that would leave the content folder.
+  const std::string path = Paths::ContentPath(heightmap);
+  if (path.empty()) return false;
+  // Restarting a mission reloads the scene; each file is read once per program run.
+  static std::map<std::string, std::shared_ptr<const Heightfield>, std::less<>> cache;
+  auto it = cache.find(path);
+  if (it == cache.end()) {
+    std::shared_ptr<const Heightfield> loaded;
+    TerrainFileResult r = ReadTerrainFile(path);
+    if (r.Ok())
+      loaded = std::make_shared<const Heightfield>(std::move(r.field));
+    else
+      Log::Error(Where(*this) + ": heightmap \"" + heightmap + "\" not loaded: " + r.error +
+                 "; using its own grid fields instead");
+    it = cache.emplace(path, std::move(loaded)).first;
+  }
+  if (!it->second) return false;
+  field_ = *it->second;
+  NoteHeightRange();
+  return true;
 }
 
 Bounds TerrainCollider::bounds() const {

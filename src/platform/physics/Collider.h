@@ -15,6 +15,7 @@
 // (ray casts use each collider's own layer); a body's centre of mass is its entity's position;
 // TerrainCollider and MeshCollider are static only (under a Rigidbody they stay static and log
 // an error once) and ignore rotation; the terrain also ignores scale.
+#include <string>
 #include <vector>
 
 #include "platform/physics/Bounds.h"
@@ -92,8 +93,13 @@ class CapsuleCollider : public Collider {
 // The landscape: a columns × rows grid of cell_size, centred on its entity (plus center). Its
 // heights are the `heights` list when given (rows × columns, row-major), else hills generated
 // from `seed` with a flat disc of flat_radius around the middle for the player's start.
+// A `heightmap` (a terrain file under content/, see TerrainFile.h) overrides all of these: its
+// grid, heights and region ids are the ground; a file that cannot be used is logged once and the
+// fields above are used instead. `region_colors` is the ground colour of each region id.
 class TerrainCollider : public Collider {
  public:
+  std::string heightmap;
+  std::vector<Color> region_colors;
   int columns = 129;
   int rows = 129;
   float cell_size = 2.0f;
@@ -119,10 +125,14 @@ class TerrainCollider : public Collider {
     size_t height_count = 0;
     int seed = 0;
     float amplitude = 0, frequency = 0, flat_radius = 0;
+    std::string heightmap;
     int revision = -1;
     bool operator==(const Built&) const = default;
   };
   Built Wanted() const;
+  bool LoadHeightmap() const;
+  void NoteHeightRange() const;
+  const Heightfield& Placed() const;
   mutable Heightfield field_;
   mutable Built built_;
   mutable int builds_ = 0;

@@ -102,6 +102,15 @@ Vec3 Heightfield::NormalAt(float x, float z) const {
   return glm::normalize(Vec3(-dhdx, 1.0f, -dhdz));
 }
 
+int Heightfield::RegionAt(float x, float z) const {
+  if (empty() || regions.size() != heights.size() || !(cell_size > 0)) return 0;
+  const float u = (x - origin.x) / cell_size, v = (z - origin.z) / cell_size;
+  const auto nearest = [](float t, int count) {
+    return std::isfinite(t) ? int(std::clamp(std::round(t), 0.0f, float(count - 1))) : 0;
+  };
+  return regions[size_t(nearest(v, rows)) * size_t(columns) + size_t(nearest(u, columns))];
+}
+
 float TerrainNoiseAt(float x, float z, int seed) {
   // Four octaves; the sum of their weights (1.875) and the gradient noise's reach (about 0.7)
   // bring the result to about -1..1.

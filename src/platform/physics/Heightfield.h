@@ -20,11 +20,16 @@ struct Heightfield {
   float cell_size = 1;
   Vec3 origin{0};
   std::vector<float> heights;  // row-major, rows × columns
+  // Region id per grid point, row-major like heights; empty = one region. Ids of the landscape:
+  // 0 Savanna, 1 Forest, 2 Rocky hills, 3 Swamp, 4 Riverbank.
+  std::vector<uint8_t> regions;
 
   // World height of the ground at (x, z); points outside the grid take the nearest edge's height.
   float HeightAt(float x, float z) const;
   // Unit normal of the interpolated surface at (x, z), pointing up; clamped like HeightAt.
   Vec3 NormalAt(float x, float z) const;
+  // Region id of the grid point nearest (x, z), clamped like HeightAt; 0 without regions.
+  int RegionAt(float x, float z) const;
   float width() const { return columns > 1 ? float(columns - 1) * cell_size : 0.0f; }
   float depth() const { return rows > 1 ? float(rows - 1) * cell_size : 0.0f; }
   bool empty() const { return columns < 2 || rows < 2 || heights.size() != size_t(columns) * rows; }
