@@ -4,6 +4,9 @@
 // `DISPLAY=:99 build/wildkin --scene game --bench 300 --size 1280x720`.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/HudDraw.h"
 #include "platform/graphics/Mesh.h"
@@ -14,8 +17,17 @@
 
 namespace {
 
+// The game's scenes load by name; the render demo is a file of the benchmarks' own, beside them.
+bool LoadScene(TestWorld& tw, const std::string& scene) {
+  if (scene != "render_demo") return tw.world().LoadSceneNow(scene).ok;
+  std::ifstream in(WILDKIN_BENCH_DIR "/render_demo.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  return in && tw.world().LoadSceneFromJson(text.str(), scene).ok;
+}
+
 bool LoadViewedScene(TestWorld& tw, const char* scene, benchmark::State& state) {
-  if (!tw.world().LoadSceneNow(scene).ok) {
+  if (!LoadScene(tw, scene)) {
     state.SkipWithError("the scene does not load");
     return false;
   }

@@ -26,7 +26,7 @@ bool GameSetupOk(std::string* error) {
 
 void InstallGame(wk::World& world, const GameOptions& options) {
   g_setup_error.clear();
-  wk::InstallServices(world, options.headless);
+  wk::InstallServices(world);
   InstallGameSystems();
 
   if (options.level >= 0) StaticData::MissionLevel = options.level;

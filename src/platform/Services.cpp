@@ -9,11 +9,9 @@
 
 namespace wk {
 
-void InstallServices(World& world, bool headless) {
-  world.AddService(std::make_unique<InputService>());  // first: the frame reads fresh key edges
+void InstallServices(World& world) {
+  world.AddService(std::make_unique<InputService>());    // first: the frame reads fresh key edges
   world.AddService(std::make_unique<PhysicsService>());  // first after input: steps before the rest
-  (void)world;
-  (void)headless;
   world.AddService(std::make_unique<ParticleService>());
   world.AddService(std::make_unique<AnimationService>());  // after routines: events, hooks
   world.AddService(std::make_unique<AudioService>());

@@ -3,5 +3,5 @@
 
 namespace wk {
 // Adds the engine services to a world in their frame order (input, physics, animation, audio...).
-void InstallServices(World& world, bool headless);
+void InstallServices(World& world);
 }  // namespace wk

@@ -192,7 +192,7 @@ void PlayerController::Gain() {
     const float s = player_math::GrowthScale(StaticData::PlayerLevel);
     if (s > 0) transform().set_local_scale({s, s, s});
   }
-  if (wk::Text* t = UiLevelText.Get()) t->set_text(std::to_string(StaticData::PlayerLevel));
+  if (wk::Text* t = UiLevelText.Get()) t->SetText(std::to_string(StaticData::PlayerLevel));
 }
 
 void PlayerController::StatIncreased(StatType s_type) {

@@ -151,7 +151,7 @@ void ScriptService::Run(const ScriptCommand& c) {
       return;
     case ScriptCommand::Kind::Press: {
       UiService* ui = World::Current().GetService<UiService>();
-      if (!ui || !ui->ClickByPath(c.target))
+      if (!ui || !ui->ClickButton(c.target))
         Log::Error(where + "no interactable button \"" + c.target + "\"");
       else
         Log::Info(where + "pressed \"" + c.target + "\"");

@@ -85,6 +85,7 @@ Quat RotateTowards(const Quat& from, const Quat& to, float max_degrees) {
 }
 
 float Clamp01(float v) {
+  if (v != v) return 0;  // NaN would pass std::clamp unchanged
   return std::clamp(v, 0.0f, 1.0f);
 }
 float Lerp(float a, float b, float t) {

@@ -86,7 +86,6 @@ class Input {
   // "Horizontal" / "Vertical" in [-1, 1]: the largest in magnitude of the virtual joystick, the
   // keyboard (WASD / arrows), the gamepad left stick and the injected value. Other names read 0.
   static float GetAxis(std::string_view name);
-  static float GetAxisRaw(std::string_view name) { return GetAxis(name); }
 
   static bool GetKeyDown(Key k);
   static bool GetKey(Key k);
@@ -127,7 +126,6 @@ class Joystick : public Component {
 
   void Show();
   void Hide();
-  bool IsVisible() const { return visible; }
   // The first active-and-enabled joystick, shown or hidden (null when none), so a stick that
   // was hidden can be found again to show it.
   static Joystick* Active();

@@ -45,7 +45,7 @@ Rigidbody* Collider::attached_rigidbody() const {
 }
 
 void Collider::OnEnable() {
-  if (PhysicsService* s = PhysicsService::Current()) {
+  if (PhysicsService* s = PhysicsService::Get()) {
     service_ = s;
     s->Register(*this);
   }

@@ -7,7 +7,7 @@ namespace wk {
 namespace {
 
 PhysicsService* Find() {
-  PhysicsService* s = PhysicsService::Current();
+  PhysicsService* s = PhysicsService::Get();
   if (!s) {
     static bool said = false;
     if (!said) {

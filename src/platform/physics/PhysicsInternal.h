@@ -5,11 +5,14 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cmath>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/physics/Collider.h"
+#include "platform/physics/ContactDiff.h"
 #include "platform/physics/PhysicsService.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -62,13 +65,39 @@ struct ShapeKey {
   bool operator==(const ShapeKey&) const = default;
 };
 
-// Who receives a contact's callbacks on one side: the collider's entity and its body's entity.
-struct Party {
-  Ref<Collider> collider;
-  EntityRef entity;
-  EntityRef body_entity;  // unset when static or the same entity
-  uint32_t id = 0;
-};
+constexpr float kFriction = 0.6f;
+
+inline const ObjectTag* TagOf(const btCollisionObject* o) {
+  return o ? static_cast<const ObjectTag*>(o->getUserPointer()) : nullptr;
+}
+
+inline btTransform EntityPose(const Entity& e) {
+  const Transform& t = e.transform();
+  return btTransform(ToBt(t.rotation()), ToBt(t.position()));
+}
+
+// "Type on \"Path\"", for log lines.
+inline std::string Where(const Component& c) {
+  return c.type().name + " on \"" + c.entity().Path() + "\"";
+}
+
+inline int Depth(const Entity& e) {
+  int d = 0;
+  for (const Entity* p = e.parent(); p; p = p->parent()) ++d;
+  return d;
+}
+
+inline bool IsFinite(const Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Terrain and mesh shapes never move with a body.
+inline bool StaticOnly(ColliderKind k) {
+  return k == ColliderKind::Terrain || k == ColliderKind::Mesh;
+}
+
+// A scale with no zero, negative or non-finite axis.
+Vec3 SafeScale(const Vec3& s);
 
 struct ColliderLink {
   Collider* collider = nullptr;
@@ -124,38 +153,6 @@ struct BodyLink {
   int depth = 0;
   // Motion before the step, for the relative velocity of collisions.
   Vec3 pre_linear{0}, pre_angular{0}, pre_origin{0};
-};
-
-struct Contact {
-  uint64_t key = 0;  // lower id << 32 | higher id
-  ColliderLink* lo = nullptr;
-  ColliderLink* hi = nullptr;
-  bool trigger = false;
-  // Which sides have heard its enter: an exit goes to those only (a callback may end the pair
-  // between telling one side and the other).
-  bool told_lo = false, told_hi = false;
-  float min_distance = 0;
-  float impulse = 0;  // sum of the solver's impulses
-  Vec3 point_sum{0};
-  Vec3 normal_sum{0};  // from hi towards lo
-  int points = 0;
-  Vec3 v_lo{0}, v_hi{0};  // velocities at the contact before the step
-  Party p_lo, p_hi;
-};
-
-enum class EventType { TriggerExit, TriggerEnter, TriggerStay, CollisionEnter };
-
-struct ContactEvent {
-  EventType type;
-  uint64_t key = 0;
-  Party lo, hi;  // exits carry their parties: the pair is no longer listed
-  bool tell_lo = false, tell_hi = false;
-  bool done = false;
-};
-
-struct PendingExit {
-  Party lo, hi;
-  bool tell_lo = false, tell_hi = false;
 };
 
 class PairFilter : public btOverlapFilterCallback {

@@ -45,7 +45,7 @@ class PhysicsService : public Service {
   ~PhysicsService() override;
 
   // The current world's physics, or null.
-  static PhysicsService* Current();
+  static PhysicsService* Get();
 
   void FixedStep(float dt) override;
   void SceneLoaded(Scene& scene) override;

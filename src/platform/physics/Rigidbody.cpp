@@ -98,7 +98,7 @@ void Rigidbody::set_use_gravity(bool on) {
 }
 
 void Rigidbody::OnEnable() {
-  if (PhysicsService* s = PhysicsService::Current()) {
+  if (PhysicsService* s = PhysicsService::Get()) {
     service_ = s;
     s->Register(*this);
   }

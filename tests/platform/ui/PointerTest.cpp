@@ -143,7 +143,7 @@ TEST_F(ButtonPress, CancelledOrSwitchedOffPressesDoNotClick) {
 
 TEST_F(ButtonPress, ScriptedClicksByPathOrName) {
   EXPECT_TRUE(ui().ClickButton("UI/A"));
-  EXPECT_TRUE(ui().ClickByPath("B"));
+  EXPECT_TRUE(ui().ClickButton("B"));
   EXPECT_EQ(a_clicks, 1);
   EXPECT_EQ(b_clicks, 1);
   EXPECT_FALSE(ui().ClickButton("UI/Nope"));

@@ -1,1 +1,0 @@
-// Keeps a target valid before its folder has sources.

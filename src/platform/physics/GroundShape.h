@@ -1,0 +1,20 @@
+#pragma once
+// Inside the physics layer only (it includes Bullet).
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+namespace wk::detail {
+
+// The terrain with a tighter triangle search: Bullet's own widens every query by a whole cell on
+// each side and culls triangles by height only, so resting bodies were tested against many
+// triangles they cannot touch. Same triangles as Bullet's (each quad cut from (x, z + 1) to
+// (x + 1, z), as the renderer cuts them), same order, same part ids; ray casts keep Bullet's own
+// accelerated walk.
+class GroundShape : public btHeightfieldTerrainShape {
+ public:
+  using btHeightfieldTerrainShape::btHeightfieldTerrainShape;
+
+  void processAllTriangles(btTriangleCallback* callback, const btVector3& aabb_min,
+                           const btVector3& aabb_max) const override;
+};
+
+}  // namespace wk::detail

@@ -1,0 +1,436 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/physics/PhysicsInternal.h"
+
+namespace wk::detail {
+
+void PhysicsWorld::Register(Collider& c) {
+  auto link = std::make_unique<ColliderLink>();
+  link->collider = &c;
+  link->id = next_id_++;
+  link->index = colliders_.size();
+  link->tag.collider = link.get();
+  link->tag.layer = c.entity().layer();
+  link->tag.trigger = c.is_trigger;
+  link->scale = c.transform().lossy_scale();
+  c.link_ = link.get();
+  colliders_.push_back(std::move(link));
+  structure_dirty_ = true;
+}
+
+void PhysicsWorld::Unregister(Collider& c) {
+  ColliderLink* link = c.link_;
+  if (!link) return;
+  std::vector<PendingExit> exits;
+  auto gone = std::remove_if(committed_.begin(), committed_.end(), [&](const Contact& k) {
+    if (k.lo != link && k.hi != link) return false;
+    if (k.trigger && (k.told_lo || k.told_hi))
+      exits.push_back({k.p_lo, k.p_hi, k.told_lo, k.told_hi});
+    return true;
+  });
+  committed_.erase(gone, committed_.end());
+  // Exits of this step not delivered yet go now, while the collider can still be named.
+  for (ContactEvent& e : events_)
+    if (!e.done && e.type == EventType::TriggerExit &&
+        (e.lo.id == link->id || e.hi.id == link->id)) {
+      e.done = true;
+      exits.push_back({e.lo, e.hi, e.tell_lo, e.tell_hi});
+    }
+
+  if (link->child_index >= 0 && link->owner) TakeApart(*link->owner);
+  if (link->object) world_.removeCollisionObject(link->object.get());
+  const size_t i = link->index;
+  std::unique_ptr<ColliderLink> holder = std::move(colliders_[i]);
+  if (i + 1 != colliders_.size()) {
+    colliders_[i] = std::move(colliders_.back());
+    colliders_[i]->index = i;
+  }
+  colliders_.pop_back();
+  c.link_ = nullptr;
+  holder.reset();
+
+  if (unloading_) return;
+  for (const PendingExit& e : exits) SendExit(e);
+}
+
+void PhysicsWorld::Register(Rigidbody& b) {
+  auto link = std::make_unique<BodyLink>();
+  BodyLink& l = *link;
+  l.body = &b;
+  l.index = bodies_.size();
+  l.tag.body = &l;
+  l.tag.is_body = true;
+  l.tag.layer = b.entity().layer();
+  l.depth = Depth(b.entity());
+  const btTransform pose = EntityPose(b.entity());
+  l.motion = std::make_unique<btDefaultMotionState>(pose);
+  l.compound = std::make_unique<btCompoundShape>(true, 0);
+  btRigidBody::btRigidBodyConstructionInfo info(1.0f, l.motion.get(), l.compound.get(),
+                                                l.unit_inertia);
+  info.m_friction = kFriction;
+  l.rb = std::make_unique<btRigidBody>(info);
+  l.rb->setUserPointer(&l.tag);
+  b.link_ = &l;
+  bodies_.push_back(std::move(link));
+  ApplySettings(l, true);
+  structure_dirty_ = true;
+  order_dirty_ = true;
+  // Colliders below now belong to this body (some may have been another body's until now).
+  for (Collider* c : b.entity().GetComponentsInChildren<Collider>(false))
+    if (c->link_) c->link_->dirty = true;
+}
+
+void PhysicsWorld::Unregister(Rigidbody& b) {
+  BodyLink* link = b.link_;
+  if (!link) return;
+  TakeApart(*link);
+  for (auto& c : colliders_)
+    if (c->owner == link) {
+      c->owner = nullptr;
+      c->tag.body = nullptr;
+      c->dirty = true;
+    }
+  const size_t i = link->index;
+  std::unique_ptr<BodyLink> holder = std::move(bodies_[i]);
+  if (i + 1 != bodies_.size()) {
+    bodies_[i] = std::move(bodies_.back());
+    bodies_[i]->index = i;
+  }
+  bodies_.pop_back();
+  b.link_ = nullptr;
+  structure_dirty_ = true;
+  order_dirty_ = true;
+}
+
+BodyLink* PhysicsWorld::FindOwner(const Collider& c) const {
+  for (const Entity* e = &c.entity(); e; e = e->parent())
+    for (const auto& comp : e->components())
+      if (!comp->destroyed())
+        if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->link_) return rb->link_;
+  return nullptr;
+}
+
+void PhysicsWorld::ApplySettings(BodyLink& b, bool force) {
+  const Rigidbody& r = *b.body;
+  BodySettings s;
+  s.mass = r.mass;
+  if (!(s.mass > 0) || !std::isfinite(s.mass)) {
+    if (!b.mass_warned)
+      Log::Error(Where(r) + ": mass " + std::to_string(r.mass) + " is not above 0; using 1");
+    b.mass_warned = true;
+    s.mass = 1;
+  } else {
+    b.mass_warned = false;
+  }
+  s.kinematic = r.is_kinematic;
+  s.gravity = r.use_gravity;
+  s.drag = std::isfinite(r.drag) ? std::max(r.drag, 0.0f) : 0.0f;
+  s.angular_drag = std::isfinite(r.angular_drag) ? std::max(r.angular_drag, 0.0f) : 0.0f;
+  s.fx = r.freeze_rotation_x;
+  s.fy = r.freeze_rotation_y;
+  s.fz = r.freeze_rotation_z;
+  if (!force && b.settings_applied && s == b.applied) return;
+
+  const bool kinematic_changed = !b.settings_applied || s.kinematic != b.applied.kinematic;
+  const bool readd = b.in_world && kinematic_changed;
+  btRigidBody& rb = *b.rb;
+  if (readd) world_.removeRigidBody(&rb);
+  if (s.kinematic) {
+    rb.setCollisionFlags(rb.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    rb.setMassProps(0, btVector3(0, 0, 0));
+    if (kinematic_changed) {
+      rb.setLinearVelocity(btVector3(0, 0, 0));
+      rb.setAngularVelocity(btVector3(0, 0, 0));
+      // Code moves it from here on: start its motion from where it stands.
+      rb.setInterpolationWorldTransform(rb.getWorldTransform());
+      b.motion->setWorldTransform(rb.getWorldTransform());
+    }
+    rb.forceActivationState(DISABLE_DEACTIVATION);
+  } else {
+    rb.setCollisionFlags(rb.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    rb.setMassProps(s.mass, b.unit_inertia * s.mass);
+    if (kinematic_changed) {
+      rb.forceActivationState(ACTIVE_TAG);
+      rb.setDeactivationTime(0);
+    }
+  }
+  rb.updateInertiaTensor();
+  // Bullet's damping is the fraction of speed lost per second; drag is a rate.
+  rb.setDamping(1.0f - std::exp(-s.drag), 1.0f - std::exp(-s.angular_drag));
+  rb.setAngularFactor(btVector3(s.fx ? 0.0f : 1.0f, s.fy ? 0.0f : 1.0f, s.fz ? 0.0f : 1.0f));
+  b.kinematic = s.kinematic;
+  b.applied = s;
+  b.settings_applied = true;
+  ApplyGravity(b);
+  if (readd)
+    world_.addRigidBody(&rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  if (!s.kinematic && kinematic_changed) rb.activate(true);
+}
+
+void PhysicsWorld::ApplyGravity(BodyLink& b) {
+  btRigidBody& rb = *b.rb;
+  rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  const bool on = b.applied.gravity && !b.kinematic;
+  rb.setGravity(on ? ToBt(gravity_) : btVector3(0, 0, 0));
+}
+
+void PhysicsWorld::TakeApart(BodyLink& b) {
+  if (b.in_world) {
+    world_.removeRigidBody(b.rb.get());
+    b.in_world = false;
+  }
+  while (b.compound->getNumChildShapes() > 0)
+    b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
+  for (ColliderLink* c : b.children) {
+    if (!c) continue;
+    c->child_index = -1;
+    c->owner = nullptr;
+    c->dirty = true;
+  }
+  b.children.clear();
+  b.assembled = false;
+  structure_dirty_ = true;
+}
+
+void PhysicsWorld::Detach(ColliderLink& c) {
+  if (c.child_index >= 0 && c.owner) TakeApart(*c.owner);
+  if (c.object) {
+    world_.removeCollisionObject(c.object.get());
+    c.object.reset();
+  }
+  c.owner = nullptr;
+  c.tag.body = nullptr;
+}
+
+void PhysicsWorld::Place(ColliderLink& c) {
+  c.dirty = false;
+  Collider& col = *c.collider;
+  BodyLink* owner = FindOwner(col);
+  if (owner && StaticOnly(col.kind())) {
+    if (!c.warned_static_only) {
+      c.warned_static_only = true;
+      Log::Error(Where(col) + " is static only: it does not move with the Rigidbody of \"" +
+                 owner->body->entity().Path() + "\"");
+    }
+    owner = nullptr;
+  }
+  c.tag.layer = col.entity().layer();
+  c.tag.trigger = col.is_trigger;
+  c.body_entity = (owner && &owner->body->entity() != &col.entity())
+                      ? EntityRef(&owner->body->entity())
+                      : EntityRef();
+  if (!c.has_shape || !(KeyOf(c) == c.key)) BuildShape(c);
+  if (!c.shape) return;
+  if (col.is_trigger || !owner) {
+    c.owner = owner;
+    c.tag.body = owner;
+    auto obj = std::make_unique<btCollisionObject>();
+    obj->setCollisionShape(c.shape.get());
+    obj->setWorldTransform(ColliderPose(c));
+    obj->setInterpolationWorldTransform(obj->getWorldTransform());
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (col.is_trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    obj->setCollisionFlags(flags);
+    obj->setFriction(kFriction);
+    obj->setUserPointer(&c.tag);
+    world_.addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter,
+                              btBroadphaseProxy::AllFilter);
+    c.object = std::move(obj);
+    return;
+  }
+  if (owner->assembled) TakeApart(*owner);
+  c.owner = owner;
+  c.tag.body = owner;
+  owner->children.push_back(&c);
+}
+
+void PhysicsWorld::Assemble(BodyLink& b) {
+  b.assembled = true;
+  for (size_t i = 0; i < b.children.size(); ++i) {
+    ColliderLink* c = b.children[i];
+    c->child_index = int(i);
+    b.compound->addChildShape(ChildLocalPose(b, *c), c->shape.get());
+  }
+  // One shape: its own exact inertia. Several: Bullet's estimate from the compound's box.
+  btVector3 inertia(0.1f, 0.1f, 0.1f);
+  if (b.children.size() == 1)
+    b.children[0]->shape->calculateLocalInertia(1.0f, inertia);
+  else if (b.children.size() > 1)
+    b.compound->calculateLocalInertia(1.0f, inertia);
+  b.unit_inertia = inertia;
+  const btTransform pose = EntityPose(b.body->entity());
+  b.rb->setCenterOfMassTransform(pose);
+  b.motion->setWorldTransform(pose);
+  ApplySettings(b, true);
+  if (!b.children.empty()) {
+    // Continuous collision for fast bodies, sized to the body's thinnest side.
+    btVector3 lo, hi;
+    b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+    const btVector3 half = (hi - lo) * 0.5f;
+    const float r = std::min({half.x(), half.y(), half.z()});
+    if (r > 0) {
+      b.rb->setCcdMotionThreshold(r * 0.5f);
+      b.rb->setCcdSweptSphereRadius(r * 0.5f);
+    }
+  }
+  world_.addRigidBody(b.rb.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  b.in_world = true;
+  if (!b.kinematic) b.rb->activate(true);
+}
+
+void PhysicsWorld::Flush() {
+  if (!structure_dirty_) return;
+  // Placing a collider in a body takes that body apart, which sends its other colliders round
+  // again; bodies are put back together only after the loop, so it ends within a few passes.
+  for (int pass = 0; pass < 8; ++pass) {
+    bool any = false;
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+      ColliderLink& c = *colliders_[i];
+      if (!c.dirty) continue;
+      any = true;
+      Detach(c);
+      Place(c);
+    }
+    if (!any) break;
+  }
+  for (auto& b : bodies_)
+    if (!b->assembled) Assemble(*b);
+  structure_dirty_ = false;
+}
+
+void PhysicsWorld::SyncChildPoses(BodyLink& b) {
+  bool any = false;
+  for (size_t i = 0; i < b.children.size(); ++i) {
+    const btTransform local = ChildLocalPose(b, *b.children[i]);
+    const btTransform& now = b.compound->getChildTransform(int(i));
+    const bool moved = (local.getOrigin() - now.getOrigin()).length2() > 1e-10f ||
+                       std::abs(local.getRotation().dot(now.getRotation())) < 1.0f - 1e-7f;
+    if (!moved) continue;
+    b.compound->updateChildTransform(int(i), local, false);
+    any = true;
+  }
+  if (any) {
+    b.compound->recalculateLocalAabb();
+    b.rb->activate(true);
+  }
+}
+
+void PhysicsWorld::Teleport(BodyLink& b, const btTransform& pose) {
+  btRigidBody& rb = *b.rb;
+  rb.setCenterOfMassTransform(pose);
+  b.motion->setWorldTransform(pose);
+  if (!b.kinematic) rb.activate(true);
+}
+
+void PhysicsWorld::PreStep() {
+  for (auto& up : colliders_) {
+    ColliderLink& c = *up;
+    Collider& col = *c.collider;
+    Transform& t = col.transform();
+    c.changed = t.has_changed;
+    if (c.changed) {
+      // Moves are how re-parenting and rescaling show themselves.
+      const Vec3 s = t.lossy_scale();
+      if (s != c.scale) {
+        c.scale = s;
+        c.dirty = true;
+      }
+      if (!c.dirty && !StaticOnly(col.kind()) && FindOwner(col) != c.owner) c.dirty = true;
+    }
+    if (!c.dirty && !(KeyOf(c) == c.key)) c.dirty = true;
+    const int layer = col.entity().layer();
+    if (layer != c.tag.layer) {
+      c.tag.layer = layer;
+      if (c.object) world_.refreshBroadphaseProxy(c.object.get());
+    }
+    if (c.dirty) structure_dirty_ = true;
+  }
+  for (auto& up : bodies_) {
+    BodyLink& b = *up;
+    ApplySettings(b, false);
+    const Entity& e = b.body->entity();
+    b.changed = e.transform().has_changed;
+    if (b.changed) {
+      const int d = Depth(e);
+      if (d != b.depth) {
+        b.depth = d;
+        order_dirty_ = true;
+      }
+    }
+    if (e.layer() != b.tag.layer) {
+      b.tag.layer = e.layer();
+      if (b.in_world) world_.refreshBroadphaseProxy(b.rb.get());
+    }
+  }
+  Flush();
+
+  for (auto& up : bodies_) {
+    BodyLink& b = *up;
+    if (!b.in_world) continue;
+    if (b.changed) Teleport(b, EntityPose(b.body->entity()));
+    if (b.kinematic && (b.move_position || b.move_rotation)) {
+      // Bullet moves a kinematic body to its motion state's pose during the step, with the
+      // velocity that takes it there, so it pushes what is in the way.
+      const btTransform& now = b.rb->getWorldTransform();
+      const btTransform target(b.move_rotation ? ToBt(b.target_rotation) : now.getRotation(),
+                               b.move_position ? ToBt(b.target_position) : now.getOrigin());
+      b.motion->setWorldTransform(target);
+      b.moved_kinematic = true;
+    }
+    b.move_position = b.move_rotation = false;
+    for (ColliderLink* c : b.children)
+      if (c->changed && &c->collider->entity() != &b.body->entity()) {
+        SyncChildPoses(b);
+        break;
+      }
+    b.pre_linear = FromBt(b.rb->getLinearVelocity());
+    b.pre_angular = FromBt(b.rb->getAngularVelocity());
+    b.pre_origin = FromBt(b.rb->getWorldTransform().getOrigin());
+  }
+  for (auto& up : colliders_) {
+    ColliderLink& c = *up;
+    if (!c.object || !c.changed) continue;
+    c.object->setWorldTransform(ColliderPose(c));
+    c.object->setInterpolationWorldTransform(c.object->getWorldTransform());
+    world_.updateSingleAabb(c.object.get());
+  }
+  // The world has seen every move made by code.
+  for (auto& up : colliders_) up->collider->transform().has_changed = false;
+  for (auto& up : bodies_) up->body->transform().has_changed = false;
+}
+
+void PhysicsWorld::WriteBack() {
+  if (order_dirty_) {
+    // Parents first: writing a parent's pose moves its children's transforms.
+    std::stable_sort(bodies_.begin(), bodies_.end(),
+                     [](const auto& a, const auto& b) { return a->depth < b->depth; });
+    for (size_t i = 0; i < bodies_.size(); ++i) bodies_[i]->index = i;
+    order_dirty_ = false;
+  }
+  for (auto& up : bodies_) {
+    BodyLink& b = *up;
+    if (!b.in_world) continue;
+    const bool awake = !b.kinematic && b.rb->isActive();
+    if (!awake && !b.moved_kinematic) continue;
+    b.moved_kinematic = false;
+    const btTransform& w = b.rb->getWorldTransform();
+    const Vec3 p = FromBt(w.getOrigin());
+    const Quat q = FromBt(w.getRotation());
+    Transform& t = b.body->transform();
+    if (!IsFinite(p) || !std::isfinite(q.w) || !IsFinite(Vec3(q.x, q.y, q.z))) {
+      Log::Error(Where(*b.body) +
+                 ": the physics pose became invalid; the body is put back where "
+                 "its transform is, at rest");
+      b.rb->setLinearVelocity(btVector3(0, 0, 0));
+      b.rb->setAngularVelocity(btVector3(0, 0, 0));
+      Teleport(b, EntityPose(b.body->entity()));
+      continue;
+    }
+    t.SetPositionAndRotation(p, q);
+    t.has_changed = false;
+  }
+}
+
+}  // namespace wk::detail

@@ -1,0 +1,147 @@
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/physics/PhysicsInternal.h"
+
+namespace wk::detail {
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
+  return world_->ShouldCollide(TagOf(static_cast<const btCollisionObject*>(a->m_clientObject)),
+                               TagOf(static_cast<const btCollisionObject*>(b->m_clientObject)));
+}
+
+bool PhysicsWorld::ShouldCollide(const ObjectTag* a, const ObjectTag* b) const {
+  if (!a || !b) return false;
+  if (IgnoresLayers(a->layer, b->layer)) return false;
+  // Parts of one body never touch each other.
+  if (a->body && a->body == b->body) return false;
+  const bool rb_a = a->body != nullptr, rb_b = b->body != nullptr;
+  if (a->trigger || b->trigger) return rb_a || rb_b;
+  return (rb_a && !a->body->kinematic) || (rb_b && !b->body->kinematic);
+}
+
+bool PhysicsWorld::IgnoresLayers(int a, int b) const {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+  return (ignore_[size_t(a)] >> uint32_t(b)) & 1u;
+}
+
+ColliderLink* PhysicsWorld::Resolve(const ObjectTag* tag, int index) {
+  if (!tag) return nullptr;
+  if (tag->collider) return tag->collider;
+  if (tag->is_body && tag->body) {
+    const auto& ch = tag->body->children;
+    if (index >= 0 && size_t(index) < ch.size()) return ch[size_t(index)];
+    if (ch.size() == 1) return ch[0];
+  }
+  return nullptr;
+}
+
+PhysicsWorld::PhysicsWorld() {
+  broadphase_.getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
+  world_.setGravity(ToBt(gravity_));
+  // Static colliders only move when code moves them; we update their boxes then.
+  world_.setForceUpdateAllAabbs(false);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  // Components take themselves out before the world goes; anything left is removed quietly.
+  for (auto& b : bodies_)
+    if (b->in_world) world_.removeRigidBody(b->rb.get());
+  for (auto& c : colliders_)
+    if (c->object) world_.removeCollisionObject(c->object.get());
+  bodies_.clear();
+  colliders_.clear();
+}
+
+void PhysicsWorld::set_gravity(const Vec3& g) {
+  if (!IsFinite(g)) {
+    Log::Error("Physics: gravity must be finite; keeping the current one");
+    return;
+  }
+  gravity_ = g;
+  world_.setGravity(ToBt(g));
+  for (auto& b : bodies_) {
+    ApplyGravity(*b);
+    if (!b->kinematic && b->in_world) b->rb->activate(true);
+  }
+}
+
+void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
+  if (a < 0 || a > 31 || b < 0 || b > 31) {
+    Log::Error("Physics: SetLayerCollision(" + std::to_string(a) + ", " + std::to_string(b) +
+               "): layers are 0..31");
+    return;
+  }
+  const uint32_t ra = ignore_[size_t(a)], rb = ignore_[size_t(b)];
+  if (collide) {
+    ignore_[size_t(a)] &= ~(1u << uint32_t(b));
+    ignore_[size_t(b)] &= ~(1u << uint32_t(a));
+  } else {
+    ignore_[size_t(a)] |= 1u << uint32_t(b);
+    ignore_[size_t(b)] |= 1u << uint32_t(a);
+  }
+  if (ra != ignore_[size_t(a)] || rb != ignore_[size_t(b)]) RefreshAll();
+}
+
+void PhysicsWorld::RefreshAll() {
+  // New broadphase proxies make the pair filter judge every pair again.
+  btCollisionObjectArray& all = world_.getCollisionObjectArray();
+  for (int i = 0; i < all.size(); ++i) world_.refreshBroadphaseProxy(all[i]);
+}
+
+void PhysicsWorld::LoadSettings(const Scene& scene) {
+  ignore_.fill(0);
+  Vec3 g(0, -9.81f, 0);
+  const std::string where = "Scene \"" + scene.name() + "\": physics ";
+  auto it = scene.settings.find("physics");
+  if (it != scene.settings.end()) {
+    if (!it->is_object()) {
+      Log::Error("Scene \"" + scene.name() +
+                 "\": settings \"physics\" is not an object; using the defaults");
+    } else {
+      if (auto gi = it->find("gravity"); gi != it->end()) {
+        bool ok = gi->is_array() && gi->size() == 3;
+        for (size_t k = 0; ok && k < 3; ++k)
+          ok = (*gi)[k].is_number() && std::isfinite((*gi)[k].get<float>());
+        if (ok)
+          g = Vec3((*gi)[0].get<float>(), (*gi)[1].get<float>(), (*gi)[2].get<float>());
+        else
+          Log::Error(where + "\"gravity\" must be [x, y, z]; using [0, -9.81, 0]");
+      }
+      if (auto ii = it->find("ignore"); ii != it->end()) {
+        if (!ii->is_array()) {
+          Log::Error(where + "\"ignore\" must be a list of layer pairs; ignored");
+        } else {
+          for (size_t k = 0; k < ii->size(); ++k) {
+            const Json& p = (*ii)[k];
+            const bool ok = p.is_array() && p.size() == 2 && p[0].is_number_integer() &&
+                            p[1].is_number_integer() && p[0].get<int>() >= 0 &&
+                            p[0].get<int>() <= 31 && p[1].get<int>() >= 0 && p[1].get<int>() <= 31;
+            if (!ok) {
+              Log::Error(where + "\"ignore\" entry " + std::to_string(k) +
+                         " is not a pair of layers 0..31; skipped");
+              continue;
+            }
+            const int a = p[0].get<int>(), b = p[1].get<int>();
+            ignore_[size_t(a)] |= 1u << uint32_t(b);
+            ignore_[size_t(b)] |= 1u << uint32_t(a);
+          }
+        }
+      }
+    }
+  }
+  set_gravity(g);
+  RefreshAll();
+}
+
+void PhysicsWorld::Step(float dt) {
+  PreStep();
+  // No sub-steps: one call is one step of dt.
+  world_.stepSimulation(dt, 0);
+  ++steps_;
+  WriteBack();
+  Gather();
+  Deliver();
+}
+
+}  // namespace wk::detail

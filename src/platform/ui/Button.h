@@ -1,0 +1,57 @@
+#pragma once
+// A clickable element: scene-bound calls and code listeners, a shortcut key, state tints.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Event.h"
+#include "platform/core/Math.h"
+#include "platform/scene/Component.h"
+
+namespace wk {
+
+// A call bound in the scene: `method` is "Method" (first component of the target that has it) or
+// "Type.Method"; `arg` is converted to what the method takes ("" = no argument).
+struct PersistentCall {
+  EntityRef target;
+  std::string method;
+  std::string arg;
+
+  static void Describe(RecordBuilder<PersistentCall>& r);
+  // Calls it; false (and one logged error) when the target or the method is missing.
+  bool Invoke() const;
+};
+
+class Button : public Component {
+ public:
+  bool interactable = true;
+  Color normal_color{1, 1, 1, 1};
+  Color pressed_color{0.8f, 0.8f, 0.8f, 1};
+  Color disabled_color{0.5f, 0.5f, 0.5f, 0.5f};
+  std::vector<PersistentCall> on_click;
+  std::string shortcut;
+
+  // Code listeners; they run after the scene-bound calls.
+  Event<> onClick;
+  // Drawing state: a pointer is held down on this button.
+  bool pressed = false;
+
+  static void Describe(TypeBuilder<Button>& t);
+  void OnDisable() override;
+
+  Subscription AddListener(std::function<void()> fn) { return onClick.Subscribe(std::move(fn)); }
+  bool RemoveListener(Subscription& sub) { return onClick.Unsubscribe(sub); }
+  // Removes every code-added listener; the scene-bound calls stay.
+  void RemoveAllListeners() { onClick.Clear(); }
+  // Runs the scene-bound calls in order, then the code listeners; nothing when not interactable
+  // or not active-and-enabled. Returns whether it ran.
+  bool Click();
+  void set_interactable(bool v) { interactable = v; }
+  bool IsInteractable() const { return interactable && IsActiveAndEnabled(); }
+  // The state tint the button applies to its graphic: disabled, pressed or normal.
+  Color TintColor() const;
+  // Click() for scene-bound calls and delayed invokes (the registered method "Click").
+  void ClickFromScene() { Click(); }
+};
+
+}  // namespace wk
