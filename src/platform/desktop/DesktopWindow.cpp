@@ -6,6 +6,7 @@
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -21,11 +22,21 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
 #include "platform/scene/World.h"
+#include "platform/storage/SettingsStore.h"
 #include "platform/ui/Ui.h"
 #include "platform/window/ScreenshotName.h"
 
 namespace wk {
 namespace {
+
+// The stored setting "Multisampling" (samples per pixel), overridden by WILDKIN_MULTISAMPLING for a
+// single run; anything outside 0..16 reads as off.
+int MultisamplesWanted(int configured) {
+  int samples = configured;
+  if (Prefs::Installed()) samples = Prefs::GetInt("Multisampling", samples);
+  if (const char* env = std::getenv("WILDKIN_MULTISAMPLING"); env && *env) samples = std::atoi(env);
+  return samples >= 2 && samples <= 16 ? samples : 0;
+}
 
 // The mouse is pointer 0; fingers get 1, 2, ... while they touch, so a finger never shares an id
 // with the mouse or with another finger.
@@ -162,8 +173,11 @@ bool DesktopWindow::Open(const WindowConfig& config) {
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= config.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  // Multisampling smooths the edges of the low-poly shapes; without it where the driver refuses.
-  for (int samples : {4, 0}) {
+  // Multisampling smooths the edges of the low-poly shapes, at a price on weak machines: off unless
+  // asked for, and without it where the driver refuses.
+  const int wanted = MultisamplesWanted(config.multisamples);
+  if (wanted > 0) Log::Info("Multisampling: " + std::to_string(wanted) + " samples asked for");
+  for (int samples : {wanted, 0}) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
     im.window = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED,
@@ -200,10 +214,12 @@ bool DesktopWindow::Open(const WindowConfig& config) {
   io.LogFilename = nullptr;
   ImGui_ImplSDL2_InitForOpenGL(im.window, im.context);
   ImGui_ImplOpenGL3_Init("#version 330 core");
+  // The backend's own font texture is a full RGBA copy of its default atlas: drop it; the HUD
+  // renderer builds and uploads the fonts it needs.
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
   im.imgui_started = true;
-  int ww = 1, wh = 1;
-  SDL_GetWindowSize(im.window, &ww, &wh);
-  im.hud.LoadFonts(im.Drawable().x / float(std::max(ww, 1)));
+  im.hud.EnsureFonts(im.Drawable());
 
   if (!im.renderer.Init()) {
     Close();
@@ -368,6 +384,7 @@ void DesktopWindow::Draw(World& world, float time) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   im.renderer.Render(im.scene, w, h, time);
 
+  im.hud.EnsureFonts(size);
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   // We draw in drawable pixels: tell ImGui the screen is that size, at scale 1.

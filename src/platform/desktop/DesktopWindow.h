@@ -22,6 +22,9 @@ struct WindowConfig {
   bool fullscreen = false;
   bool hidden = false;  // benchmarks: draw without showing anything
   bool vsync = true;
+  // Samples per pixel of multisampled edges; 0 = off. Software renderers pay for every sample,
+  // so it is off unless the stored setting "Multisampling" or WILDKIN_MULTISAMPLING asks for it.
+  int multisamples = 0;
   // Screenshot and benchmark runs ignore focus so that they give the same frames every time.
   bool pause_on_focus_loss = true;
 };

@@ -83,6 +83,11 @@ Color TerrainColor(const TerrainPalette& p, const Vec3& normal, float height, fl
 // `water_level` selects the sand band (Environment::kNoWater for none).
 MeshData TerrainMesh(const Heightfield& field, const TerrainPalette& palette, float water_level,
                      int max_cells = 256);
+// The same triangles as TerrainMesh, cut into square chunks of `chunk_cells` sampled cells (the
+// last row and column of chunks may be narrower), row by row, so the renderer can cull them by
+// the view one by one. Each chunk carries its own bounds.
+std::vector<MeshData> TerrainChunks(const Heightfield& field, const TerrainPalette& palette,
+                                    float water_level, int chunk_cells, int max_cells = 256);
 // The sample step TerrainMesh uses for a grid of that many samples.
 int TerrainStride(int columns, int rows, int max_cells);
 

@@ -122,6 +122,19 @@ bool SceneView::SphereVisible(const Vec3& c, float r) const {
   return true;
 }
 
+bool SceneView::BoxVisible(const Vec3& lo, const Vec3& hi) const {
+  for (const Vec4& p : planes) {
+    // The corner farthest along the plane's inward normal.
+    const Vec3 c{p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? hi.y : lo.y, p.z >= 0 ? hi.z : lo.z};
+    if (glm::dot(Vec3(p), c) + p.w < 0) return false;
+  }
+  return true;
+}
+
+float SceneView::BoxDistance(const Vec3& lo, const Vec3& hi) const {
+  return glm::length(glm::clamp(eye, lo, hi) - eye);
+}
+
 int ShapeMeshKey(int primitive, float capsule_height) {
   if (primitive != Shape::kCapsule) return primitive;
   return primitive | (int(std::lround(capsule_height * 4.0f)) << 4);
@@ -244,7 +257,8 @@ void SceneCollector::Visit(Entity& e, const glm::mat4& parent_world, const Figur
       if (!has_body)
         has_body = PartKindOf(static_cast<const Shape*>(c.get())->part) == PartKind::Body;
     } else if (t == terrain_type && c->IsActiveAndEnabled()) {
-      out.terrains.push_back({static_cast<const TerrainCollider*>(c.get()), e.instance_id()});
+      out.terrains.push_back({static_cast<const TerrainCollider*>(c.get()), e.instance_id(),
+                              camera_->CullDistance(e.layer())});
     }
   }
 

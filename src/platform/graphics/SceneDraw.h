@@ -47,6 +47,10 @@ struct SceneView {
 
   static SceneView Of(const Camera& camera, float aspect);
   bool SphereVisible(const Vec3& centre, float radius) const;
+  // An axis-aligned box: false only when it lies wholly outside one plane.
+  bool BoxVisible(const Vec3& lo, const Vec3& hi) const;
+  // Distance from the eye to the nearest point of an axis-aligned box (0 inside it).
+  float BoxDistance(const Vec3& lo, const Vec3& hi) const;
 };
 
 // Meshes of Shape draws: the primitive in the low 4 bits, for capsules the height bucket above.
@@ -65,6 +69,7 @@ struct ShapeDraw {
 struct TerrainDraw {
   const TerrainCollider* terrain = nullptr;  // valid for this frame only
   int id = 0;                                // the entity's instance id, for caching
+  float cull_distance = 1000;                // its layer's drawing distance
 };
 
 struct TextDraw {

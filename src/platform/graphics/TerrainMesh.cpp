@@ -30,19 +30,18 @@ int TerrainStride(int columns, int rows, int max_cells) {
   return (cells + max_cells - 1) / max_cells;
 }
 
-MeshData TerrainMesh(const Heightfield& f, const TerrainPalette& palette, float water_level,
-                     int max_cells) {
+namespace {
+
+// Triangles of the sample cells [i0, i1) × [j0, j1) of the sampled grid `cs` × `rs`.
+MeshData BuildCells(const Heightfield& f, const TerrainPalette& palette, float water_level,
+                    float min_height, const std::vector<int>& cs, const std::vector<int>& rs,
+                    size_t i0, size_t i1, size_t j0, size_t j1) {
   MeshData m;
-  if (f.empty()) return m;
-  const int stride = TerrainStride(f.columns, f.rows, max_cells);
-  const std::vector<int> cs = SampleIndices(f.columns, stride);
-  const std::vector<int> rs = SampleIndices(f.rows, stride);
-  const float min_height = f.origin.y + *std::min_element(f.heights.begin(), f.heights.end());
   auto point = [&](int c, int r) {
     return Vec3(f.origin.x + float(c) * f.cell_size, f.origin.y + f.Height(c, r),
                 f.origin.z + float(r) * f.cell_size);
   };
-  const size_t tris = (cs.size() - 1) * (rs.size() - 1) * 2;
+  const size_t tris = (i1 - i0) * (j1 - j0) * 2;
   m.vertices.reserve(tris * 3);
   m.indices.reserve(tris * 3);
   auto add = [&](Vec3 a, Vec3 b, Vec3 c, uint32_t hash) {
@@ -61,8 +60,8 @@ MeshData TerrainMesh(const Heightfield& f, const TerrainPalette& palette, float 
     m.vertices.push_back({c, n, colour});
     m.indices.insert(m.indices.end(), {base, base + 1, base + 2});
   };
-  for (size_t j = 0; j + 1 < rs.size(); ++j) {
-    for (size_t i = 0; i + 1 < cs.size(); ++i) {
+  for (size_t j = j0; j < j1; ++j) {
+    for (size_t i = i0; i < i1; ++i) {
       const Vec3 p00 = point(cs[i], rs[j]), p10 = point(cs[i + 1], rs[j]);
       const Vec3 p01 = point(cs[i], rs[j + 1]), p11 = point(cs[i + 1], rs[j + 1]);
       // Split along the (c + 1, r) - (c, r + 1) diagonal.
@@ -70,12 +69,47 @@ MeshData TerrainMesh(const Heightfield& f, const TerrainPalette& palette, float 
       add(p10, p11, p01, Hash(uint32_t(i), uint32_t(j), 1));
     }
   }
-  m.bounds_min = m.bounds_max = m.vertices.front().position;
-  for (const MeshVertex& v : m.vertices) {
-    m.bounds_min = glm::min(m.bounds_min, v.position);
-    m.bounds_max = glm::max(m.bounds_max, v.position);
+  if (!m.vertices.empty()) {
+    m.bounds_min = m.bounds_max = m.vertices.front().position;
+    for (const MeshVertex& v : m.vertices) {
+      m.bounds_min = glm::min(m.bounds_min, v.position);
+      m.bounds_max = glm::max(m.bounds_max, v.position);
+    }
   }
   return m;
+}
+
+float LowestPoint(const Heightfield& f) {
+  return f.origin.y + *std::min_element(f.heights.begin(), f.heights.end());
+}
+
+}  // namespace
+
+MeshData TerrainMesh(const Heightfield& f, const TerrainPalette& palette, float water_level,
+                     int max_cells) {
+  if (f.empty()) return {};
+  const int stride = TerrainStride(f.columns, f.rows, max_cells);
+  const std::vector<int> cs = SampleIndices(f.columns, stride);
+  const std::vector<int> rs = SampleIndices(f.rows, stride);
+  return BuildCells(f, palette, water_level, LowestPoint(f), cs, rs, 0, cs.size() - 1, 0,
+                    rs.size() - 1);
+}
+
+std::vector<MeshData> TerrainChunks(const Heightfield& f, const TerrainPalette& palette,
+                                    float water_level, int chunk_cells, int max_cells) {
+  std::vector<MeshData> out;
+  if (f.empty()) return out;
+  const int stride = TerrainStride(f.columns, f.rows, max_cells);
+  const std::vector<int> cs = SampleIndices(f.columns, stride);
+  const std::vector<int> rs = SampleIndices(f.rows, stride);
+  const size_t step = size_t(std::max(chunk_cells, 1));
+  const float lowest = LowestPoint(f);
+  for (size_t j = 0; j + 1 < rs.size(); j += step)
+    for (size_t i = 0; i + 1 < cs.size(); i += step)
+      out.push_back(BuildCells(f, palette, water_level, lowest, cs, rs, i,
+                               std::min(i + step, cs.size() - 1), j,
+                               std::min(j + step, rs.size() - 1)));
+  return out;
 }
 
 }  // namespace wk

@@ -24,34 +24,55 @@ ImU32 ToImColor(const Color& c) {
              std::clamp(c.a, 0.0f, 1.0f)));
 }
 
-// Glyphs beyond Latin-1 that game texts use: dashes, quotes, bullets, arrows, stars, hearts.
+// Only the glyphs game texts use: Latin-1, dashes, quotes, bullet and ellipsis, arrows, a star,
+// a heart and a tick. Every extra range costs atlas space at every size.
 const ImWchar* GlyphRanges() {
-  static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2010, 0x205E, 0x2190,
-                                   0x21FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0};
+  static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0x2190, 0x2195, 0x2605,
+                                   0x2605, 0x2665, 0x2665, 0x2713, 0x2713, 0};
   return ranges;
 }
+
+// Text sizes of the HUD in canvas units, from small labels to the largest titles; a text is drawn
+// from the next larger font, scaled down.
+constexpr float kFontBases[] = {18, 26, 38, 56, 88};
 
 }  // namespace
 
 HudRenderer::HudRenderer() = default;
 HudRenderer::~HudRenderer() = default;
 
-void HudRenderer::LoadFonts(float pixel_scale) {
+float HudRenderer::HudScale(Vec2 screen) {
+  if (!(screen.x > 0) || !(screen.y > 0)) return 1;
+  return std::clamp(std::sqrt(screen.x / 1280.0f * screen.y / 720.0f), 0.5f, 3.0f);
+}
+
+std::vector<float> HudRenderer::FontSizes(float hud_scale) {
+  std::vector<float> out;
+  for (float base : kFontBases) out.push_back(std::max(8.0f, std::round(base * hud_scale)));
+  return out;
+}
+
+void HudRenderer::EnsureFonts(Vec2 screen) {
+  const float scale = HudScale(screen);
+  // A little resizing keeps the atlas: the sizes in between are scaled from it anyway.
+  if (font_scale_ > 0 && std::abs(scale / font_scale_ - 1.0f) < 0.2f) return;
+  font_scale_ = scale;
   ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
   regular_.clear();
   bold_.clear();
   const bool have_sans = std::filesystem::exists(kSansPath);
   const bool have_bold = std::filesystem::exists(kBoldPath);
-  if (!have_sans)
+  static bool warned = false;
+  if (!have_sans && !warned)
     Log::Error(std::string("HUD font missing: ") + kSansPath + " (using ImGui's own)");
+  warned = true;
   ImFontConfig cfg;
-  cfg.OversampleH = 2;
+  // No oversampling: glyphs are drawn at about their built size, where it buys nothing.
+  cfg.OversampleH = 1;
   cfg.OversampleV = 1;
   cfg.PixelSnapH = false;
-  // A few sizes are enough: text is drawn at its exact size from the next larger one.
-  const float scale = std::clamp(pixel_scale, 1.0f, 3.0f);
-  for (float base : {13.0f, 18.0f, 26.0f, 38.0f, 56.0f, 84.0f}) {
-    const float px = std::round(base * scale);
+  for (float px : FontSizes(scale)) {
     ImFont* r =
         have_sans ? io.Fonts->AddFontFromFileTTF(kSansPath, px, &cfg, GlyphRanges()) : nullptr;
     ImFont* b =
@@ -64,12 +85,39 @@ void HudRenderer::LoadFonts(float pixel_scale) {
     regular_.push_back({px, r});
     bold_.push_back({px, b ? b : r});
   }
+  // One byte per texel, read as white with that alpha: a quarter of the RGBA copy ImGui's backend
+  // would upload.
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+  if (!font_texture_) glGenTextures(1, &font_texture_);
+  glBindTexture(GL_TEXTURE_2D, font_texture_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(font_texture_)));
+  // The driver has its copy; the atlas keeps only the glyph metrics.
+  io.Fonts->ClearTexData();
+  Log::Info("HUD fonts: " + std::to_string(regular_.size()) + " sizes from " +
+            std::to_string(int(regular_.front().first)) + " px, atlas " + std::to_string(w) +
+            " x " + std::to_string(h));
 }
 
 void HudRenderer::ReleaseTextures() {
   for (auto& [path, t] : textures_)
     if (t.id) glDeleteTextures(1, &t.id);
   textures_.clear();
+  if (font_texture_) {
+    glDeleteTextures(1, &font_texture_);
+    if (ImGui::GetCurrentContext()) ImGui::GetIO().Fonts->SetTexID(nullptr);
+  }
+  font_texture_ = 0;
+  font_scale_ = 0;
 }
 
 ImFont* HudRenderer::Font(float px, bool bold) const {

@@ -1,8 +1,9 @@
 #pragma once
 // Draws HUD commands (graphics/HudDraw.h) with Dear ImGui's draw lists: no ImGui widgets, only
 // its polygon, text and texture drawing, so our UI model stays ours. Owns the font atlas
-// (DejaVu Sans and Sans Bold at several pixel sizes) and the sprite textures.
-// Use between ImGui::NewFrame and ImGui::Render, with the GL context current.
+// (DejaVu Sans and Sans Bold at the few pixel sizes the HUD uses at the window's size) and the
+// sprite textures. Draw between ImGui::NewFrame and ImGui::Render, with the GL context current;
+// EnsureFonts before NewFrame (the atlas is locked inside a frame).
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,10 +24,16 @@ class HudRenderer {
   HudRenderer(const HudRenderer&) = delete;
   HudRenderer& operator=(const HudRenderer&) = delete;
 
-  // Adds the fonts to ImGui's atlas (call before the backend builds its font texture).
-  // `pixel_scale` is drawable pixels per window point, so high-DPI screens get sharp glyphs.
-  void LoadFonts(float pixel_scale);
-  // Frees the sprite textures (before the GL context goes).
+  // (Re)builds the font atlas and its texture for a screen of `screen` drawable pixels when the
+  // HUD's scale there differs from the atlas' by more than a little. The atlas' CPU copies are
+  // freed once uploaded. Call with the GL context current, outside an ImGui frame.
+  void EnsureFonts(Vec2 screen);
+  // The HUD's scale for a screen: that of a 1280 × 720 reference canvas matching width and height
+  // equally, as the game's canvases do.
+  static float HudScale(Vec2 screen);
+  // Pixel sizes of the fonts built for a HUD scale, smallest first.
+  static std::vector<float> FontSizes(float hud_scale);
+  // Frees the font and sprite textures (before the GL context goes).
   void ReleaseTextures();
 
   // Pixel size of a sprite ("ui/coin" is content/ui/coin.png), loading it on first use;
@@ -46,6 +53,8 @@ class HudRenderer {
   const Texture* Sprite(std::string_view sprite);
 
   std::vector<std::pair<float, ImFont*>> regular_, bold_;
+  unsigned font_texture_ = 0;
+  float font_scale_ = 0;  // HUD scale the atlas was built for; 0 = none yet
   std::unordered_map<std::string, Texture> textures_;
 };
 

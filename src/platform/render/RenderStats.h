@@ -7,6 +7,7 @@ struct RenderStats {
   int draw_calls = 0;
   int instances = 0;
   int triangles = 0;
+  int culled_chunks = 0;  // terrain chunks outside the view or beyond their layer's distance
 };
 
 }  // namespace wk

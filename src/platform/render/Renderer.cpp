@@ -224,7 +224,7 @@ void Renderer::Shutdown() {
   if (!ready_) return;
   for (auto& [key, m] : shapes_) Release(m);
   shapes_.clear();
-  for (auto& [id, t] : terrains_) Release(t.mesh);
+  for (auto& [id, t] : terrains_) ReleaseTerrain(t);
   terrains_.clear();
   Release(disc_);
   Release(water_quad_);
@@ -360,6 +360,11 @@ void Renderer::DrawSky(const SceneDrawList& s) {
   ++stats_.draw_calls;
 }
 
+void Renderer::ReleaseTerrain(TerrainEntry& t) {
+  for (TerrainChunk& c : t.chunks) Release(c.mesh);
+  t.chunks.clear();
+}
+
 void Renderer::DrawTerrains(const SceneDrawList& s) {
   for (auto& [id, t] : terrains_) t.seen = false;
   for (const TerrainDraw& d : s.terrains) {
@@ -368,24 +373,36 @@ void Renderer::DrawTerrains(const SceneDrawList& s) {
     TerrainEntry& t = terrains_[d.id];
     t.seen = true;
     const float water = s.look.has_water ? s.look.water_level : Environment::kNoWater;
-    if (t.revision != d.terrain->heightfield_revision() || !t.mesh.vao || t.water_level != water) {
-      Release(t.mesh);
-      t.mesh = Upload(TerrainMesh(f, TerrainPalette{}, water));
+    if (t.revision != d.terrain->heightfield_revision() || t.chunks.empty() ||
+        t.water_level != water) {
+      ReleaseTerrain(t);
+      // Chunks of 32 cells, fewer and larger on big grids so a wide view stays a few draws.
+      const int cells = (std::max(f.columns, f.rows) - 1) / TerrainStride(f.columns, f.rows, 256);
+      const int chunk = std::max(32, cells / 8);
+      for (const MeshData& m : TerrainChunks(f, TerrainPalette{}, water, chunk))
+        t.chunks.push_back({Upload(m), m.bounds_min, m.bounds_max});
       t.revision = d.terrain->heightfield_revision();
       t.origin = f.origin;
       t.water_level = water;
     }
     // Built in world space at the origin of that moment; a moved terrain is drawn shifted.
-    const glm::mat4 m = glm::translate(glm::mat4(1), f.origin - t.origin);
+    const Vec3 shift = f.origin - t.origin;
     scratch_.clear();
     Instance inst;
-    InstanceFrom(m, Color(1), false, &inst);
+    InstanceFrom(glm::translate(glm::mat4(1), shift), Color(1), false, &inst);
     scratch_.push_back(inst);
-    DrawInstances(t.mesh, scratch_);
+    for (const TerrainChunk& c : t.chunks) {
+      const Vec3 lo = c.lo + shift, hi = c.hi + shift;
+      if (s.view.BoxDistance(lo, hi) > d.cull_distance || !s.view.BoxVisible(lo, hi)) {
+        ++stats_.culled_chunks;
+        continue;
+      }
+      DrawInstances(c.mesh, scratch_);
+    }
   }
   for (auto it = terrains_.begin(); it != terrains_.end();) {
     if (!it->second.seen) {
-      Release(it->second.mesh);
+      ReleaseTerrain(it->second);
       it = terrains_.erase(it);
     } else {
       ++it;
@@ -476,10 +493,6 @@ void Renderer::Render(const SceneDrawList& s, int width, int height, float time)
   if (!s.view.valid) return;
 
   glDisable(GL_BLEND);
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  DrawSky(s);
-
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
@@ -492,6 +505,15 @@ void Renderer::Render(const SceneDrawList& s, int width, int height, float time)
   SetupLighting(lit_, s);
   DrawTerrains(s);
   DrawShapeList(s.opaque, false);
+
+  // The sky last among the opaque things, on the far plane behind the depth test: it shades only
+  // the pixels nothing else covered, instead of the whole screen under everything.
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  DrawSky(s);
+  glEnable(GL_CULL_FACE);
+  glDepthFunc(GL_LESS);
 
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -36,8 +36,12 @@ class Renderer {
     GLsizei index_count = 0;
     int triangles = 0;
   };
-  struct TerrainEntry {
+  struct TerrainChunk {
     GpuMesh mesh;
+    Vec3 lo{0}, hi{0};  // bounds where it was built
+  };
+  struct TerrainEntry {
+    std::vector<TerrainChunk> chunks;
     int revision = -1;
     Vec3 origin{0};
     float water_level = 0;
@@ -59,6 +63,7 @@ class Renderer {
   void DrawShapeList(const std::vector<ShapeDraw>& shapes, bool sorted_runs);
   void DrawSky(const SceneDrawList& s);
   void DrawTerrains(const SceneDrawList& s);
+  void ReleaseTerrain(TerrainEntry& t);
   void DrawShadows(const SceneDrawList& s);
   void DrawWater(const SceneDrawList& s, float time);
   void DrawParticles(const SceneDrawList& s);

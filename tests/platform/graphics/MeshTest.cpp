@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <tuple>
 
 #include "platform/graphics/Environment.h"
 #include "platform/graphics/Mesh.h"
@@ -143,6 +145,38 @@ TEST(TerrainMesh, LargeGridsAreSampledAndStillReachTheFarEdges) {
   for (const wk::MeshVertex& v : m.vertices)
     EXPECT_NEAR(v.position.y, f.HeightAt(v.position.x, v.position.z), 1e-4f);
 }
+
+// Chunks hold exactly the whole mesh's triangles (same corners, same colours), each inside its
+// own bounds, whether the grid divides evenly into chunks or leaves a narrow last row.
+class TerrainChunking : public testing::TestWithParam<int> {};
+
+TEST_P(TerrainChunking, ChunksTogetherAreTheWholeMesh) {
+  const wk::Heightfield f = Hills(41, 23, 1.5f);
+  const wk::MeshData whole = wk::TerrainMesh(f, wk::TerrainPalette{}, 1.0f);
+  const std::vector<wk::MeshData> chunks =
+      wk::TerrainChunks(f, wk::TerrainPalette{}, 1.0f, GetParam());
+  const size_t per_side_x = (40 + size_t(GetParam()) - 1) / size_t(GetParam());
+  const size_t per_side_z = (22 + size_t(GetParam()) - 1) / size_t(GetParam());
+  EXPECT_EQ(chunks.size(), per_side_x * per_side_z);
+  auto key = [](const wk::MeshVertex& v) {
+    return std::tuple(std::lround(v.position.x * 100), std::lround(v.position.y * 100),
+                      std::lround(v.position.z * 100), v.color);
+  };
+  std::multiset<std::tuple<long, long, long, uint32_t>> expected, got;
+  for (const wk::MeshVertex& v : whole.vertices) expected.insert(key(v));
+  for (const wk::MeshData& c : chunks) {
+    for (const wk::MeshVertex& v : c.vertices) {
+      got.insert(key(v));
+      for (int a = 0; a < 3; ++a) {
+        EXPECT_GE(v.position[a], c.bounds_min[a] - 1e-4f);
+        EXPECT_LE(v.position[a], c.bounds_max[a] + 1e-4f);
+      }
+    }
+  }
+  EXPECT_EQ(got, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TerrainChunking, testing::Values(1, 8, 11, 64));
 
 TEST(TerrainMesh, EmptyFieldGivesNoMesh) {
   wk::Heightfield f;

@@ -167,6 +167,43 @@ TEST_F(SceneDrawTest, FiguresGetShadowsOnTheTerrain) {
   EXPECT_GT(list.shadows[0].alpha, 0.0f);
 }
 
+TEST_F(SceneDrawTest, TerrainsCarryTheirLayersDrawingDistance) {
+  tw.Load(Scene(R"({"name": "Ground", "layer": 9, "components": [
+      {"type": "TerrainCollider", "columns": 9, "rows": 9, "cell_size": 4}]})"));
+  tw.Frames(1);
+  Collect();
+  ASSERT_EQ(list.terrains.size(), 1u);
+  EXPECT_FLOAT_EQ(list.terrains[0].cull_distance, 30.0f);
+}
+
+// Terrain chunks are culled as boxes against the view of a camera at the origin looking along +Z.
+struct BoxCase {
+  wk::Vec3 lo, hi;
+  bool visible;
+  float distance;
+};
+
+class ViewBoxes : public testing::TestWithParam<BoxCase> {};
+
+TEST_P(ViewBoxes, AreSeenUnlessWhollyOutsideOnePlane) {
+  TestWorld tw;
+  tw.Load(Scene(R"({"name": "Empty"})"));
+  tw.Frames(1);
+  const wk::SceneView v = wk::SceneView::Of(*wk::Camera::Main(), 16.0f / 9.0f);
+  const BoxCase& c = GetParam();
+  EXPECT_EQ(v.BoxVisible(c.lo, c.hi), c.visible);
+  EXPECT_NEAR(v.BoxDistance(c.lo, c.hi), c.distance, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewBoxes,
+    testing::Values(BoxCase{{-1, -1, 9}, {1, 1, 11}, true, 9},          // straight ahead
+                    BoxCase{{-1, -1, -11}, {1, 1, -9}, false, 9},       // behind
+                    BoxCase{{-50, -1, -50}, {50, 1, 50}, true, 0},      // around the eye
+                    BoxCase{{40, -1, 9}, {60, 1, 11}, false, 41},       // far to the right
+                    BoxCase{{3, -1, 2}, {60, 1, 4}, true, 3.6056f},     // reaching into view
+                    BoxCase{{-1, -1, 600}, {1, 1, 610}, false, 600}));  // past the far clip
+
 TEST_F(SceneDrawTest, WorldTextsAreCollectedWithTheirSize) {
   tw.Load(Scene(R"({"name": "Popup", "position": [0, 2, 6], "components": [
       {"type": "TextMesh", "text": "+25", "character_size": 0.1, "font_size": 40, "sorting_order": 10}]},
