@@ -3,13 +3,15 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: play test setup build build-asan
+.PHONY: play test setup configure build build-asan
 
 setup:
 	@bash scripts/setup
 
-build: setup
+configure: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: setup
@@ -17,7 +19,9 @@ build-asan: setup
 	  -DWILDKIN_DESKTOP=OFF -DWILDKIN_BENCH=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
-play: build
+# Only the two programs the play script may start, not every test and benchmark.
+play: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target wildkin wildkin-headless
 	@bash scripts/play $(BUILD)
 
 test: build build-asan

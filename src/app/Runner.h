@@ -6,37 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/RunOptions.h"
 #include "platform/scene/World.h"
 #include "platform/storage/SettingsStore.h"
-
-struct RunOptions {
-  std::string scene = "menu";
-  double seconds = 10;
-  bool seconds_given = false;
-  uint64_t seed = 1;
-  std::string data_dir;
-  std::string content_dir;
-  float dt = 1.0f / 60.0f;
-  bool report = false;
-  bool quiet = false;
-  int level = -1;  // -1: leave the stored mission level alone
-  std::string script;
-  // Desktop only.
-  bool fullscreen = false;
-  std::string screenshot;
-  int frames = 0;
-  int width = 1280;
-  int height = 720;
-  int bench = 0;  // frames to render in a hidden window, then print the frame rate
-};
-
-// Parses argv; on a bad option returns false with `error` set.
-bool ParseOptions(int argc, char** argv, RunOptions& out, std::string& error);
-std::string UsageText(const char* program);
-// ParseOptions for a program's main(): on --help or a bad option prints what fits and returns
-// false with the exit code to use (0 for help, 2 for a bad option).
-bool ParseOptionsOrUsage(int argc, char** argv, const char* program, RunOptions& out,
-                         int& exit_code);
 
 class Runner {
  public:

@@ -1,7 +1,8 @@
 // wildkin: the desktop game. A window with the rendered world and HUD, sound, and every input
 // device; the frame loop measures real time. `--screenshot FILE --frames N` renders N frames at
 // the fixed frame time and saves the last one; `--bench N` renders N frames in a hidden window
-// as fast as it can and prints the frame rate.
+// as fast as it can and prints the frame rate. `--check-display` only says whether a window could
+// be opened here (exit 0) or not (exit 1, with the reason), for the play script.
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/audio/AudioBackend.h"
 #include "platform/core/Time.h"
 #include "platform/desktop/DesktopWindow.h"
+#include "platform/desktop/DisplayProbe.h"
 #include "platform/desktop/SdlAudio.h"
 
 namespace {
@@ -31,6 +33,19 @@ int main(int argc, char** argv) {
   const bool shooting = !options.screenshot.empty();
   const bool bench = options.bench > 0;
   if (shooting && options.frames == 0) options.frames = 1;
+
+  // Screenshots and benchmarks show no window, so SDL's offscreen driver serves them; a game to
+  // play needs a display someone can see.
+  std::string no_display;
+  const bool display_ok = wk::ProbeDisplay(/*offscreen_is_enough=*/shooting || bench, &no_display);
+  if (options.check_display) {
+    if (!display_ok) std::printf("%s\n", no_display.c_str());
+    return display_ok ? 0 : 1;
+  }
+  if (!display_ok && !bench) {
+    std::fprintf(stderr, "wildkin: %s; wildkin-headless runs without one\n", no_display.c_str());
+    return 1;
+  }
 
   auto runner = std::make_unique<Runner>(options, /*headless=*/false);
   wk::DesktopWindow window;

@@ -10,6 +10,10 @@ int main(int argc, char** argv) {
   RunOptions options;
   int exit_code = 0;
   if (!ParseOptionsOrUsage(argc, argv, "wildkin-headless", options, exit_code)) return exit_code;
+  if (options.check_display) {
+    std::fprintf(stderr, "wildkin-headless: --check-display is a flag of the desktop game\n");
+    return 2;
+  }
   const auto t0 = std::chrono::steady_clock::now();
   Runner runner(options, /*headless=*/true);
   if (!runner.Start()) {
@@ -18,7 +22,7 @@ int main(int argc, char** argv) {
   }
   // Frames of the fixed time until the asked-for span of frame time has passed; the game's own
   // pauses (time scale 0) do not stop the clock of the run.
-  const int64_t total = int64_t(options.seconds / options.dt + 0.5);
+  const int64_t total = RunFrames(options);
   for (int64_t i = 0; i < total; ++i)
     if (!runner.Frame(options.dt)) break;
   runner.Commit();

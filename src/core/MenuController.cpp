@@ -1,5 +1,7 @@
 #include "core/MenuController.h"
 
+#include <string>
+
 #include "core/Loading.h"
 #include "core/StaticData.h"
 #include "platform/app/AppServices.h"
@@ -81,6 +83,8 @@ void MenuController::Start() {
 void MenuController::Swipe(int dir) {
   const int pages = int(Blocks.size());
   if (pages == 0) return;
+  // The page arrows pass -1 and 1; anything else did not come from them.
+  if (dir < -1 || dir > 1) return wk::Log::Error("MenuController.Swipe takes -1 or 1");
   currentBlock = ((currentBlock + dir) % pages + pages) % pages;
   for (wk::EntityRef& b : Blocks)
     if (b) b->SetActive(false);
@@ -108,7 +112,19 @@ void MenuController::OpenLevels() {
     if (LvlButton* b = lvl_buttons[size_t(open)].Get()) SetFace(*b, lvl_opened, lvl_opened_color);
 }
 
+bool MenuController::CanStart(int lvl) const {
+  if (lvl == 0) return true;  // free play is always open
+  const int highest = openAllLevels ? CountLevels : StaticData::HigestLevel;
+  return lvl >= 1 && lvl <= CountLevels && lvl <= StaticData::MaxLevel && lvl <= highest;
+}
+
 void MenuController::LoadLevel(int lvl) {
+  // Only what a button of the menu could ask for: free play or an open mission.
+  if (!CanStart(lvl))
+    return wk::Log::Error("MenuController.LoadLevel: mission " + std::to_string(lvl) +
+                          " is not open (0 for free play, 1.." +
+                          std::to_string(openAllLevels ? CountLevels : StaticData::HigestLevel) +
+                          ")");
   StaticData::MissionLevel = lvl;
   Loading::LoadLevel("game");
 }

@@ -35,7 +35,9 @@ class MenuController : public wk::Component {
 
   void Swipe(int dir);
   void OpenLevels();
+  // Starts free play (0) or an open mission; any other level is refused with a log line.
   void LoadLevel(int lvl);
+  bool CanStart(int lvl) const;
   void Quit();
   void ClearData();
 

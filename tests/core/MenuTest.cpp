@@ -107,3 +107,47 @@ TEST_F(MenuTest, AMissionButtonSetsTheLevelAndLoadsGameBehindTheBackdrop) {
 }
 
 }  // namespace
+
+namespace {
+
+// A call by name (script, scene wiring) asks for what the menu's buttons could: free play or an
+// open mission, nothing else.
+struct LevelAsk {
+  int level;
+  bool open_all;
+  bool starts;
+};
+
+class MenuLoadLevel : public MenuTest, public testing::WithParamInterface<LevelAsk> {};
+
+TEST_P(MenuLoadLevel, StartsOnlyWhatAButtonCould) {
+  MenuController* m = Load(3, GetParam().open_all);
+  StaticData::MissionLevel = 7;
+  tw->log().Clear();
+  m->LoadLevel(GetParam().level);
+  if (GetParam().starts) {
+    EXPECT_EQ(StaticData::MissionLevel, GetParam().level);
+    EXPECT_TRUE(tw->world().scene_load_pending());
+    EXPECT_EQ(tw->log().Errors(), 0);
+  } else {
+    EXPECT_EQ(StaticData::MissionLevel, 7);
+    EXPECT_FALSE(tw->world().scene_load_pending());
+    EXPECT_TRUE(tw->log().Contains("is not open")) << GetParam().level;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, MenuLoadLevel,
+                         testing::Values(LevelAsk{0, false, true}, LevelAsk{1, false, true},
+                                         LevelAsk{3, false, true}, LevelAsk{4, false, false},
+                                         LevelAsk{-5, false, false}, LevelAsk{31, false, false},
+                                         LevelAsk{31, true, false}, LevelAsk{30, true, true},
+                                         LevelAsk{-2147483647 - 1, true, false}));
+
+TEST_F(MenuTest, SwipeTakesOnlyThePageArrowsSteps) {
+  MenuController* m = Load(1);
+  m->Swipe(2147483647);
+  EXPECT_EQ(m->currentBlock, 0);
+  EXPECT_TRUE(tw->log().Contains("Swipe takes -1 or 1"));
+}
+
+}  // namespace

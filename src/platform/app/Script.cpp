@@ -1,13 +1,18 @@
 #include "platform/app/Script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <charconv>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 #include "platform/core/Log.h"
+#include "platform/core/TextInput.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/storage/SettingsStore.h"
@@ -17,18 +22,6 @@ namespace wk {
 
 namespace {
 
-bool ToNumber(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  out = std::strtod(s.c_str(), &end);
-  return end && *end == 0 && out == out;
-}
-
-bool ToInt(const std::string& s, int& out) {
-  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
-
 // Names of things in a script never carry a path out of the scene or odd characters.
 bool PlainName(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) {
@@ -37,34 +30,110 @@ bool PlainName(const std::string& s) {
   });
 }
 
+std::string Quoted(std::string_view v) {
+  return "\"" + Abbreviate(v) + "\"";
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> w;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    const size_t b = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (i > b) w.push_back(line.substr(b, i - b));
+  }
+  return w;
+}
+
+bool ToBool(std::string_view s, bool& out) {
+  if (s == "true" || s == "1") return out = true, true;
+  if (s == "false" || s == "0") return out = false, true;
+  return false;
+}
+
+// The argument as the method takes it; false when it cannot take this text.
+bool ConvertCallArg(MethodArgKind kind, const std::string& text, MethodArg& out) {
+  switch (kind) {
+    case MethodArgKind::None:
+      out = {};
+      return text.empty();
+    case MethodArgKind::Bool: {
+      bool b = false;
+      if (!ToBool(text, b)) return false;
+      out = b;
+      return true;
+    }
+    case MethodArgKind::Int: {
+      int i = 0;
+      if (!ParseWhole(text, i)) return false;
+      out = i;
+      return true;
+    }
+    case MethodArgKind::Float: {
+      double d = 0;
+      if (!ParseDecimal(text, d) || std::abs(d) > 3.4e38) return false;
+      out = float(d);
+      return true;
+    }
+    case MethodArgKind::String:
+      out = text;
+      return true;
+  }
+  return false;
+}
+
+const char* KindWord(MethodArgKind k) {
+  switch (k) {
+    case MethodArgKind::None:
+      return "no argument";
+    case MethodArgKind::Bool:
+      return "true or false";
+    case MethodArgKind::Int:
+      return "a whole number";
+    case MethodArgKind::Float:
+      return "a number";
+    case MethodArgKind::String:
+      return "a text";
+  }
+  return "?";
+}
+
 }  // namespace
 
 ScriptParse ParseScript(std::string_view text, const std::string& label) {
   ScriptParse out;
-  std::istringstream in{std::string(text)};
-  std::string raw;
   int line_no = 0;
   auto fail = [&](const std::string& why) {
     out.error = "script " + label + ":" + std::to_string(line_no) + ": " + why;
     out.commands.clear();
     return out;
   };
-  while (std::getline(in, raw)) {
+  if (text.size() > kMaxScriptBytes)
+    return fail("is " + std::to_string(text.size()) + " bytes; a script holds at most " +
+                std::to_string(kMaxScriptBytes));
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t nl = text.find('\n', pos);
+    std::string_view raw = text.substr(pos, nl == std::string_view::npos ? text.npos : nl - pos);
+    pos = nl == std::string_view::npos ? text.size() : nl + 1;
     ++line_no;
-    if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
-    std::istringstream words(raw);
-    std::vector<std::string> w;
-    for (std::string s; words >> s;) w.push_back(s);
+    if (raw.size() > kMaxScriptLine)
+      return fail("a line holds at most " + std::to_string(kMaxScriptLine) +
+                  " characters, this one " + std::to_string(raw.size()));
+    if (auto hash = raw.find('#'); hash != std::string_view::npos) raw = raw.substr(0, hash);
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    const std::vector<std::string_view> w = Words(raw);
     if (w.empty()) continue;
     ScriptCommand c;
     c.line = line_no;
-    if (!ToNumber(w[0], c.time) || c.time < 0)
-      return fail("a line starts with its time in seconds (0 or more), got \"" + w[0] + "\"");
+    if (!ParseDecimal(w[0], c.time) || c.time < 0 || c.time > 1e7)
+      return fail("a line starts with its time in seconds (0 or more), got " + Quoted(w[0]));
     if (w.size() < 2) return fail("a command follows the time");
-    const std::string& cmd = w[1];
+    const std::string_view cmd = w[1];
     if (cmd == "axis") {
       double v = 0;
-      if (w.size() != 4 || !ToNumber(w[3], v) || v < -1 || v > 1)
+      if (w.size() != 4 || !ParseDecimal(w[3], v) || v < -1 || v > 1)
         return fail("axis takes a name and a value in -1..1: \"1.0 axis Vertical 1\"");
       c.kind = ScriptCommand::Kind::Axis;
       c.target = w[2];
@@ -73,32 +142,32 @@ ScriptParse ParseScript(std::string_view text, const std::string& label) {
       if (w.size() < 3) return fail("press takes an entity path or name");
       c.kind = ScriptCommand::Kind::Press;
       // Entity names may hold blanks: the rest of the line is the path.
-      std::string path = w[2];
-      for (size_t i = 3; i < w.size(); ++i) path += " " + w[i];
+      std::string path(w[2]);
+      for (size_t i = 3; i < w.size(); ++i) (path += " ") += w[i];
       c.target = path;
     } else if (cmd == "call") {
-      if (w.size() < 3 || w.size() > 4 || w[2].find('.') == std::string::npos)
+      if (w.size() < 3 || w.size() > 4 || w[2].find('.') == std::string_view::npos)
         return fail("call takes Type.Method and an optional argument");
       c.kind = ScriptCommand::Kind::Call;
       c.target = w[2];
       if (w.size() == 4) c.arg = w[3];
     } else if (cmd == "key") {
-      if (w.size() != 3 || Input::KeyFromName(w[2]) == Key::None)
+      if (w.size() != 3 || Input::KeyFromName(std::string(w[2])) == Key::None)
         return fail("key takes a key name such as Space, J or Escape");
       c.kind = ScriptCommand::Kind::Key;
       c.target = w[2];
     } else if (cmd == "pref") {
       int v = 0;
-      if (w.size() != 4 || !ToInt(w[3], v))
+      if (w.size() != 4 || !ParseWhole(w[3], v))
         return fail("pref takes a stored key and a whole number");
       if (c.time != 0) return fail("pref lines set stored values before the first scene: time 0");
       c.kind = ScriptCommand::Kind::Pref;
       c.target = w[2];
       c.arg = w[3];
     } else {
-      return fail("unknown command \"" + cmd + "\" (axis, press, call, key, pref)");
+      return fail("unknown command " + Quoted(cmd) + " (axis, press, call, key, pref)");
     }
-    if (!PlainName(c.target)) return fail("\"" + c.target + "\" is not a plain name");
+    if (!PlainName(c.target)) return fail(Quoted(c.target) + " is not a plain name");
     out.commands.push_back(std::move(c));
   }
   std::stable_sort(out.commands.begin(), out.commands.end(),
@@ -106,16 +175,68 @@ ScriptParse ParseScript(std::string_view text, const std::string& label) {
   return out;
 }
 
-ScriptParse LoadScriptFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    ScriptParse out;
-    out.error = "script " + path + ": cannot be read";
-    return out;
+std::string CheckScriptCalls(const std::vector<ScriptCommand>& commands, const std::string& label) {
+  for (const ScriptCommand& c : commands) {
+    if (c.kind != ScriptCommand::Kind::Call) continue;
+    const std::string where = "script " + label + ":" + std::to_string(c.line) + ": ";
+    const auto dot = c.target.find('.');
+    const std::string type_name = c.target.substr(0, dot);
+    const std::string method = c.target.substr(dot + 1);
+    const TypeInfo* type = TypeRegistry::Get().Find(type_name);
+    if (!type) return where + "no component type " + Quoted(type_name);
+    const MethodDesc* m = type->FindMethod(method);
+    if (!m) return where + type_name + " has no method " + Quoted(method);
+    MethodArg arg;
+    if (m->arg != MethodArgKind::String && m->arg != MethodArgKind::None && c.arg.empty())
+      return where + c.target + " takes " + KindWord(m->arg);
+    if (!ConvertCallArg(m->arg, c.arg, arg))
+      return where + c.target + " takes " + KindWord(m->arg) + ", got " + Quoted(c.arg);
   }
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  return ParseScript(ss.str(), path);
+  return "";
+}
+
+ScriptParse LoadScriptFile(const std::string& path) {
+  ScriptParse out;
+  const std::string label = Abbreviate(path, 200);
+  auto fail = [&](const std::string& why) {
+    out.error = "script " + label + ": " + why;
+    return out;
+  };
+  // Non-blocking, so that a FIFO named as the script cannot hold the game before its first frame.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(std::string("cannot be read (") + std::strerror(errno) + ")");
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
+    ::close(fd);
+    return fail(folder ? "is a folder, not a script file" : "is not a regular file");
+  }
+  std::string text;
+  if (st.st_size > off_t(kMaxScriptBytes)) {
+    ::close(fd);
+    return fail("is " + std::to_string(st.st_size) + " bytes; a script holds at most " +
+                std::to_string(kMaxScriptBytes));
+  }
+  // One byte more than the cap tells a file that grew since the stat.
+  text.resize(kMaxScriptBytes + 1);
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      return fail(std::string("cannot be read (") + std::strerror(e) + ")");
+    }
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  ::close(fd);
+  text.resize(got);
+  out = ParseScript(text, label);
+  if (out.ok()) out.error = CheckScriptCalls(out.commands, label);
+  if (!out.ok()) out.commands.clear();
+  return out;
 }
 
 ScriptService::ScriptService(std::vector<ScriptCommand> commands)
@@ -124,7 +245,8 @@ ScriptService::ScriptService(std::vector<ScriptCommand> commands)
 void ScriptService::ApplyPrefs() {
   if (!Prefs::Installed()) return;
   for (const ScriptCommand& c : commands_)
-    if (c.kind == ScriptCommand::Kind::Pref) Prefs::SetInt(c.target, std::atoi(c.arg.c_str()));
+    if (int v = 0; c.kind == ScriptCommand::Kind::Pref && ParseWhole(c.arg, v))
+      Prefs::SetInt(c.target, v);
 }
 
 void ScriptService::BeginFrame() {
@@ -142,9 +264,12 @@ void ScriptService::Run(const ScriptCommand& c) {
   switch (c.kind) {
     case ScriptCommand::Kind::Pref:
       return;  // applied before the first scene
-    case ScriptCommand::Kind::Axis:
-      Input::InjectAxis(c.target, float(std::atof(c.arg.c_str())));
+    case ScriptCommand::Kind::Axis: {
+      double v = 0;
+      ParseDecimal(c.arg, v);  // checked when the script was read
+      Input::InjectAxis(c.target, float(v));
       return;
+    }
     case ScriptCommand::Kind::Key:
       Input::SetKeyState(c.target, true);
       keys_down_.push_back(c.target);
@@ -173,10 +298,13 @@ void ScriptService::Run(const ScriptCommand& c) {
           }
       });
       if (!found) return Log::Error(where + "no active " + type_name);
+      const MethodDesc* m = found->type().FindMethod(method);
       MethodArg arg;
-      if (!c.arg.empty()) arg = c.arg;  // converted to what the method takes
-      if (!found->CallMethod(method, arg))
-        Log::Error(where + type_name + " has no method \"" + method + "\"");
+      if (!m) return Log::Error(where + type_name + " has no method " + Quoted(method));
+      if (!ConvertCallArg(m->arg, c.arg, arg))
+        return Log::Error(where + c.target + " takes " + KindWord(m->arg) + ", got " +
+                          Quoted(c.arg));
+      found->CallMethod(method, arg);
       return;
     }
   }

@@ -32,7 +32,18 @@ struct ScriptParse {
   bool ok() const { return error.empty(); }
 };
 
+// A script is typed by a person: a few hundred lines at most. Anything far larger is not one.
+inline constexpr size_t kMaxScriptBytes = 1 << 20;
+inline constexpr size_t kMaxScriptLine = 4096;
+
+// Reads the text only; names of types and methods are checked by CheckScriptCalls.
 ScriptParse ParseScript(std::string_view text, const std::string& label);
+// "" when every call line names a registered type and method and gives the argument the method
+// takes (a whole number for an int, true/false for a bool, none for a method without one);
+// otherwise "script LABEL:LINE: why".
+std::string CheckScriptCalls(const std::vector<ScriptCommand>& commands, const std::string& label);
+// A regular file of at most kMaxScriptBytes (a FIFO, a device or a folder is refused without
+// blocking), parsed and with its calls checked against the registered types.
 ScriptParse LoadScriptFile(const std::string& path);
 
 // Runs a parsed script against the world it is installed in.

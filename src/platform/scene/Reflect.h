@@ -95,9 +95,13 @@ struct FieldDesc {
 
 using MethodArg = std::variant<std::monostate, bool, int, float, std::string>;
 
+// What a bound method takes, so callers from outside (scripts) can check an argument first.
+enum class MethodArgKind { None, Bool, Int, Float, String };
+
 struct MethodDesc {
   std::string name;
   std::function<void(Component&, const MethodArg&)> call;
+  MethodArgKind arg = MethodArgKind::None;
 };
 
 // Scene-file reading state: where we are (for error messages) and the references to resolve once
@@ -459,17 +463,24 @@ class TypeBuilder {
 
   template <class C>
   TypeBuilder& Method(std::string name, void (C::*fn)()) {
-    info_.methods.push_back(
-        {std::move(name), [fn](Component& c, const MethodArg&) { (static_cast<C&>(c).*fn)(); }});
+    info_.methods.push_back({std::move(name),
+                             [fn](Component& c, const MethodArg&) { (static_cast<C&>(c).*fn)(); },
+                             MethodArgKind::None});
     return *this;
   }
 
   template <class C, class A>
   TypeBuilder& Method(std::string name, void (C::*fn)(A)) {
     using Arg = std::remove_cvref_t<A>;
-    info_.methods.push_back({std::move(name), [fn](Component& c, const MethodArg& a) {
+    constexpr MethodArgKind kind = std::is_same_v<Arg, bool>    ? MethodArgKind::Bool
+                                   : std::is_same_v<Arg, int>   ? MethodArgKind::Int
+                                   : std::is_same_v<Arg, float> ? MethodArgKind::Float
+                                                                : MethodArgKind::String;
+    info_.methods.push_back({std::move(name),
+                             [fn](Component& c, const MethodArg& a) {
                                (static_cast<C&>(c).*fn)(detail::ConvertArg<Arg>(a));
-                             }});
+                             },
+                             kind});
     return *this;
   }
 
