@@ -1,6 +1,8 @@
 #include "core/StaticData.h"
 
 #include <algorithm>
+#include <climits>
+#include <string>
 
 #include "core/GameSystems.h"
 #include "core/StaticDataTesting.h"
@@ -10,17 +12,42 @@
 
 namespace {
 
-// Out-of-range stored values come from a damaged or hand-edited save; play needs them in range.
-int ClampStored(const char* key, int value, int lo, int hi) {
-  if (value >= lo && value <= hi) return value;
-  const int fixed = std::max(lo, std::min(value, hi));
-  wk::Log::Error(std::string("Stored \"") + key + "\" = " + std::to_string(value) + " is outside " +
-                 std::to_string(lo) + ".." + std::to_string(hi) + "; using " +
-                 std::to_string(fixed));
+using wk::StoredInt;
+
+long long Clamp(long long value, long long lo, long long hi) {
+  return std::max(lo, std::min(value, hi));
+}
+
+// Reads one stored int of the progression on its own. Damage in one key (text, NULL, a blob, a
+// number beyond int or beyond what play reaches) is reported in one line naming that key and
+// replaced alone: a missing key reads as `missing`, a value of the wrong kind as `fallback`, a
+// number out of lo..hi is clamped. Stored values come from a damaged or hand-edited save.
+int ReadStored(const char* key, int missing, int fallback, int lo, int hi) {
+  const StoredInt r = wk::Prefs::ReadInt(key);
+  const std::string name = std::string("Stored \"") + key + "\"";
+  switch (r.state) {
+    case StoredInt::State::kMissing:
+      if (missing >= lo && missing <= hi) return missing;
+      wk::Log::Error(name + " is missing; using " + std::to_string(Clamp(missing, lo, hi)));
+      return int(Clamp(missing, lo, hi));
+    case StoredInt::State::kNotInt:
+      wk::Log::Error(name + " holds " + r.holds + ", not an int; using " +
+                     std::to_string(fallback));
+      return fallback;
+    case StoredInt::State::kInt:
+    case StoredInt::State::kOutOfRange:
+      break;
+  }
+  if (r.value >= lo && r.value <= hi) return int(r.value);
+  const int fixed = int(Clamp(r.value, lo, hi));
+  wk::Log::Error(name + " = " + std::to_string(r.value) + " is outside " + std::to_string(lo) +
+                 ".." + std::to_string(hi) + "; using " + std::to_string(fixed));
   return fixed;
 }
 
-constexpr int kNoUpperBound = 1 << 30;
+int SaturatingAdd(int a, int b, int hi) {
+  return int(Clamp((long long)a + b, 0, hi));
+}
 
 }  // namespace
 
@@ -65,30 +92,44 @@ void StaticData::Init() {
 }
 
 void StaticData::Load() {
-  if (!wk::Prefs::HasKey("GoldCurrent")) {
+  // "GoldCurrent" present means a save exists. With none, the new game's values are saved at
+  // once; a stray key that is present anyway is kept, since a default load must never write over
+  // a value the player has.
+  const bool save_exists = wk::Prefs::HasKey("GoldCurrent");
+  if (!save_exists) {
     wk::Log::Info("Default Load");
-    LoadDefault();
-    return;
+    SetDefaults();
   }
-  GoldCurrent = wk::Prefs::GetInt("GoldCurrent", 0);
-  ExpCurrent = wk::Prefs::GetInt("GoldTotal", 0);  // the key says gold; it has always held exp
-  PlayerLevel = ClampStored("PlayerLevel", wk::Prefs::GetInt("PlayerLevel", 0), 1, kNoUpperBound);
-  HigestLevel = ClampStored("HigestLevel", wk::Prefs::GetInt("HigestLevel", 0), 1, MaxLevel);
-  TutorialCompleted = wk::Prefs::GetInt("TutorialCompleted", 0) == 1;
-  const int children = wk::Prefs::GetInt("ChildCount", 0);
-  const int allies = wk::Prefs::GetInt("AllyCount", 0);
-  for (StatType t : kAllStats)
-    StatLevels[t] = ClampStored(LevelKey(t), wk::Prefs::GetInt(LevelKey(t), 0), 1, kMaxStatLevel);
+  auto read = [save_exists](const char* key, int& field, int fallback, int lo, int hi) {
+    if (save_exists || wk::Prefs::HasKey(key)) field = ReadStored(key, 0, fallback, lo, hi);
+  };
+  read("GoldCurrent", GoldCurrent, 0, 0, kMaxGold);
+  read("GoldTotal", ExpCurrent, 0, 0, kMaxExp);  // the key says gold; it has always held exp
+  read("PlayerLevel", PlayerLevel, 1, 1, kMaxPlayerLevel);
+  read("HigestLevel", HigestLevel, 1, 1, MaxLevel);
+  int tutorial = TutorialCompleted ? 1 : 0;
+  read("TutorialCompleted", tutorial, 0, INT_MIN, INT_MAX);
+  TutorialCompleted = tutorial == 1;  // anything but 1 is false
+  int children = ally_info.child_count;
+  int allies = ally_info.ally_count;
+  read("ChildCount", children, 0, 0, int(AllyInfo::levels_to_child.size()));
+  read("AllyCount", allies, 0, 0, int(AllyInfo::levels_to_ally.size()));
+  for (StatType t : kAllStats) read(LevelKey(t), StatLevels[t], 1, 1, kMaxStatLevel);
   ally_info.Init(allies, children);
+  if (!save_exists) Save();
 }
 
-void StaticData::LoadDefault() {
+void StaticData::SetDefaults() {
   GoldCurrent = 0;
   ExpCurrent = 0;
   PlayerLevel = 1;
   HigestLevel = 1;
   TutorialCompleted = false;
   for (StatType t : kAllStats) StatLevels[t] = 1;
+}
+
+void StaticData::LoadDefault() {
+  SetDefaults();
   Save();
 }
 
@@ -106,13 +147,14 @@ void StaticData::Save() {
 int StaticData::ExpTotal() {
   const int n = int(ExpToLevel.size());
   if (PlayerLevel < n) return ExpToLevel[size_t(std::max(PlayerLevel, 1) - 1)];
-  return (PlayerLevel - n) * 50 + ExpToLevel.back() + 50;
+  // In 64 bits: the level can be set from outside the store's clamp ("Set Player Level").
+  return int(Clamp((long long)(PlayerLevel - n) * 50 + ExpToLevel.back() + 50, 0, INT_MAX));
 }
 
 void StaticData::AddExp(int value) {
-  ExpCurrent += value;
+  ExpCurrent = SaturatingAdd(ExpCurrent, value, kMaxExp);
   const int need = ExpTotal();
-  if (ExpCurrent > need) {
+  if (ExpCurrent > need && PlayerLevel < kMaxPlayerLevel) {
     const bool from_table = PlayerLevel < int(ExpToLevel.size());
     ExpCurrent -= need;
     PlayerLevel += 1;
@@ -122,7 +164,7 @@ void StaticData::AddExp(int value) {
 }
 
 void StaticData::AddGold(int value) {
-  GoldCurrent += value;
+  GoldCurrent = SaturatingAdd(GoldCurrent, value, kMaxGold);
   Save();
 }
 
@@ -132,7 +174,7 @@ int StaticData::StatLevel(StatType type) {
 }
 
 int StaticData::GetStatValue(StatType type) {
-  const int l = StatLevel(type);
+  const int l = std::max(1, std::min(StatLevel(type), kMaxStatLevel));
   switch (type) {
     case StatType::health:
       return 5 * l + 75;

@@ -30,6 +30,12 @@ class StaticData {
   // The number of numbered missions; bounds HigestLevel, not the player level.
   static constexpr int MaxLevel = 30;
   static constexpr int kMaxStatLevel = 10;
+  // Ceilings of what play can reach, far above it, so sums of rewards and prices stay well inside
+  // an int wherever they are added. Stored values are clamped to them when read.
+  static constexpr int kMaxGold = 1'000'000'000;
+  static constexpr int kMaxExp = 1'000'000'000;
+  // The levels below it need some 2.5e13 experience in all; ExpTotal stays far from overflow.
+  static constexpr int kMaxPlayerLevel = 1'000'000;
 
   static void Init();
   static void Load();
@@ -37,7 +43,8 @@ class StaticData {
   static void Save();
 
   static int ExpTotal();
-  // One level at most per call: surplus experience waits for the next call.
+  // One level at most per call: surplus experience waits for the next call. Both sums saturate at
+  // the ceilings above (and at 0).
   static void AddExp(int value);
   static void AddGold(int value);
 
@@ -48,4 +55,8 @@ class StaticData {
 
   // The stored key of a stat's upgrade level ("HealthLevel", ...).
   static const char* LevelKey(StatType type);
+
+ private:
+  // The values of a new game, in memory only.
+  static void SetDefaults();
 };

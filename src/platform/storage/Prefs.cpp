@@ -47,6 +47,9 @@ void Prefs::SetString(std::string_view key, std::string_view value) {
 bool Prefs::HasKey(std::string_view key) {
   return Store().HasKey(key);
 }
+StoredInt Prefs::ReadInt(std::string_view key) {
+  return Store().ReadInt(key);
+}
 void Prefs::DeleteKey(std::string_view key) {
   Store().DeleteKey(key);
 }

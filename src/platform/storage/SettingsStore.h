@@ -8,14 +8,31 @@
 
 namespace wk {
 
+// What a key holds, read as an int, for readers that must tell a missing key from a damaged value
+// (a save edited by hand or hit by a disk fault) and report the damage instead of guessing.
+struct StoredInt {
+  enum class State {
+    kMissing,     // no such key
+    kInt,         // `value` is the stored int
+    kOutOfRange,  // an integer outside the int range, in `value`
+    kNotInt,      // text, NULL, a blob or an unknown kind, described by `holds`
+  };
+  State state = State::kMissing;
+  long long value = 0;
+  std::string holds;  // kOutOfRange and kNotInt: what is stored, cut to a readable length
+};
+
 class SettingsStore {
  public:
   virtual ~SettingsStore() = default;
   virtual int GetInt(std::string_view key, int default_value = 0) const = 0;
-  virtual std::string GetString(std::string_view key, std::string_view default_value = "") const = 0;
+  virtual std::string GetString(std::string_view key,
+                                std::string_view default_value = "") const = 0;
   virtual void SetInt(std::string_view key, int value) = 0;
   virtual void SetString(std::string_view key, std::string_view value) = 0;
+  // A key holding a damaged value is present: it is not taken for a missing one.
   virtual bool HasKey(std::string_view key) const = 0;
+  virtual StoredInt ReadInt(std::string_view key) const = 0;
   virtual void DeleteKey(std::string_view key) = 0;
   virtual void DeleteAll() = 0;
   // Commits pending writes; true when they are durable (or there was nothing to write).
@@ -40,6 +57,7 @@ class Prefs {
   static void SetInt(std::string_view key, int value);
   static void SetString(std::string_view key, std::string_view value);
   static bool HasKey(std::string_view key);
+  static StoredInt ReadInt(std::string_view key);
   static void DeleteKey(std::string_view key);
   static void DeleteAll();
   static bool Save();

@@ -71,7 +71,7 @@ struct OpenResult {
   bool damaged = false;
   std::string reason;
   ValueMap values;
-  int ignored_rows = 0;
+  int keyless_rows = 0;
 };
 
 // Runs a statement to its end; the statement is left reset. On failure `error` gets sqlite's text.
@@ -112,6 +112,43 @@ std::string ColumnText(sqlite3_stmt* stmt, int column) {
   if (!text) return {};
   return std::string(reinterpret_cast<const char*>(text),
                      static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+// Describes a column that holds no usable value, for the log line of whoever reads the key.
+std::string DescribeColumn(sqlite3_stmt* stmt, int column) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+      return "NULL";
+    case SQLITE_BLOB:
+      return "a blob of " + std::to_string(sqlite3_column_bytes(stmt, column)) + " bytes";
+    case SQLITE_FLOAT:
+      return "the real number " + std::to_string(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT:
+      return "text " + detail::Quoted(ColumnText(stmt, column)) + " in an int row";
+    default:
+      return "an integer in a text row";
+  }
+}
+
+// One row of `kSelectAll` as a value. Each row stands alone: a damaged one is kept as damaged
+// under its key, so the key still counts as present and its neighbours load as they are.
+Value RowValue(sqlite3_stmt* row) {
+  const bool kind_known = sqlite3_column_type(row, 1) == SQLITE_INTEGER;
+  const sqlite3_int64 kind = sqlite3_column_int64(row, 1);
+  if (kind_known && kind == kKindInt) {
+    if (sqlite3_column_type(row, 2) != SQLITE_INTEGER)
+      return detail::Damaged{DescribeColumn(row, 2)};
+    const sqlite3_int64 value = sqlite3_column_int64(row, 2);
+    if (value < INT_MIN || value > INT_MAX) return detail::WideInt{value};
+    return static_cast<int>(value);
+  }
+  if (kind_known && kind == kKindString) {
+    if (sqlite3_column_type(row, 3) != SQLITE_TEXT) return detail::Damaged{DescribeColumn(row, 3)};
+    return ColumnText(row, 3);
+  }
+  const std::string kind_text =
+      kind_known ? std::to_string(kind) : detail::Quoted(ColumnText(row, 1));
+  return detail::Damaged{"a value of unknown kind " + kind_text};
 }
 
 OpenResult Fail(OpenResult result, sqlite3* db, int rc, bool schema_stage) {
@@ -177,23 +214,10 @@ OpenResult OpenDatabase(const std::string& path) {
   if (rc != SQLITE_OK) return Fail(std::move(result), db, rc, true);
   while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
     if (sqlite3_column_type(select, 0) == SQLITE_NULL) {
-      ++result.ignored_rows;
+      ++result.keyless_rows;
       continue;
     }
-    std::string key = ColumnText(select, 0);
-    const int kind = sqlite3_column_int(select, 1);
-    if (kind == kKindInt) {
-      const sqlite3_int64 value = sqlite3_column_int64(select, 2);
-      if (value < INT_MIN || value > INT_MAX) {
-        ++result.ignored_rows;
-        continue;
-      }
-      result.values.insert_or_assign(std::move(key), Value(static_cast<int>(value)));
-    } else if (kind == kKindString) {
-      result.values.insert_or_assign(std::move(key), Value(ColumnText(select, 3)));
-    } else {
-      ++result.ignored_rows;
-    }
+    result.values.insert_or_assign(ColumnText(select, 0), RowValue(select));
   }
   sqlite3_finalize(select);
   if (rc != SQLITE_DONE) return Fail(std::move(result), db, rc, true);
@@ -332,9 +356,9 @@ bool MoveAside(const std::string& path, const std::string& aside, std::string* e
 }
 
 std::unique_ptr<SettingsStore> StoreFrom(const std::string& path, OpenResult opened) {
-  if (opened.ignored_rows > 0) {
-    Log::Error("settings file " + path + ": ignored " + std::to_string(opened.ignored_rows) +
-               " stored values that are not an int or a string");
+  if (opened.keyless_rows > 0) {
+    Log::Error("settings file " + path + ": ignored " + std::to_string(opened.keyless_rows) +
+               " stored values without a key");
   }
   return std::make_unique<SqliteStore>(path, std::move(opened.connection),
                                        std::move(opened.values));

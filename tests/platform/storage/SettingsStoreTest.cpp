@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "platform/core/Log.h"
-#include "platform/storage/SettingsStore.h"
+#include "platform/storage/RawSql.h"
 #include "platform/storage/ScratchDir.h"
+#include "platform/storage/SettingsStore.h"
 
 namespace wk {
 namespace {
@@ -364,6 +365,68 @@ TEST_F(SqliteStoreTest, AFailedSaveWritesNothingAndKeepsChangesForTheRetry) {
   EXPECT_EQ(s->GetInt("old"), 3);
   EXPECT_EQ(s->GetString("new"), "y");
   EXPECT_FALSE(s->HasKey("kept"));
+}
+
+struct DamagedRow {
+  const char* name;
+  const char* row;  // SET clause planted over the int row of "gold"
+  StoredInt::State state;
+  const char* holds;
+};
+
+class DamagedRowTest : public SqliteStoreTest, public ::testing::WithParamInterface<DamagedRow> {};
+
+TEST_P(DamagedRowTest, KeepsItsKeyPresentReadsAsDefaultAndNamesTheKeyOnce) {
+  {
+    auto s = OpenSqliteStore(path_);
+    s->SetInt("gold", 5);
+    s->SetInt("level", 7);
+    ASSERT_TRUE(s->Save());
+  }
+  ASSERT_EQ(test::RunSql(path_, std::string("UPDATE settings SET ") + GetParam().row +
+                                    " WHERE key = 'gold'"),
+            "");
+  Log::Capture log;
+  auto s = OpenSqliteStore(path_);
+  EXPECT_EQ(log.Errors(), 0);  // reported by whoever reads the key, not at open
+  EXPECT_TRUE(s->HasKey("gold"));
+  EXPECT_EQ(s->GetInt("level"), 7);
+  const StoredInt r = s->ReadInt("gold");
+  EXPECT_EQ(r.state, GetParam().state);
+  EXPECT_NE(r.holds.find(GetParam().holds), std::string::npos) << r.holds;
+  EXPECT_EQ(s->GetInt("gold", -1), -1);
+  EXPECT_EQ(s->GetInt("gold", -1), -1);
+  EXPECT_EQ(log.Errors(), 1);
+  EXPECT_EQ(log.Count("\"gold\""), 1);
+  // Writing the key mends the row.
+  s->SetInt("gold", 6);
+  ASSERT_TRUE(s->Save());
+  s.reset();
+  EXPECT_EQ(OpenSqliteStore(path_)->ReadInt("gold").value, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DamagedRowTest,
+    ::testing::Values(
+        DamagedRow{"BeyondInt", "ival = 1099511627776", StoredInt::State::kOutOfRange,
+                   "1099511627776"},
+        DamagedRow{"TextInIntRow", "ival = 'abc'", StoredInt::State::kNotInt, "\"abc\""},
+        DamagedRow{"Null", "ival = NULL", StoredInt::State::kNotInt, "NULL"},
+        DamagedRow{"Blob", "ival = x'0102'", StoredInt::State::kNotInt, "blob of 2 bytes"},
+        DamagedRow{"UnknownKind", "kind = 9", StoredInt::State::kNotInt, "unknown kind 9"},
+        DamagedRow{"NullString", "kind = 1, sval = NULL", StoredInt::State::kNotInt, "NULL"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StoredIntTest, ReadIntTellsMissingIntAndTextApart) {
+  auto s = MakeMemoryStore();
+  s->SetInt("n", -4);
+  s->SetString("t", std::string(100, 'x'));
+  EXPECT_EQ(s->ReadInt("none").state, StoredInt::State::kMissing);
+  EXPECT_EQ(s->ReadInt("n").state, StoredInt::State::kInt);
+  EXPECT_EQ(s->ReadInt("n").value, -4);
+  const StoredInt t = s->ReadInt("t");
+  EXPECT_EQ(t.state, StoredInt::State::kNotInt);
+  EXPECT_LT(t.holds.size(), 80u);  // a long text is cut for the log line
 }
 
 TEST(PrefsTest, ForwardsToTheInstalledStore) {
