@@ -62,7 +62,8 @@ BENCHMARK(BM_StartShortRoutine);
 void BM_RaiseEventHundredSubscribers(benchmark::State& state) {
   wk::Event<int> ev;
   int sum = 0;
-  for (int i = 0; i < 100; ++i) ev.Subscribe([&sum](int v) { sum += v; });
+  wk::Connections subs;
+  for (int i = 0; i < 100; ++i) ev.Subscribe(subs, [&sum](int v) { sum += v; });
   for (auto _ : state) {
     ev.Raise(1);
     benchmark::DoNotOptimize(sum);

@@ -17,10 +17,8 @@ void HeightSlider::OnEnable() {
 }
 
 void HeightSlider::OnDisable() {
-  if (wk::Slider* s = slider.Get()) {
-    s->onPointerDown.Unsubscribe(down_sub_);
-    s->onPointerUp.Unsubscribe(up_sub_);
-  }
+  down_sub_.Disconnect();
+  up_sub_.Disconnect();
 }
 
 float HeightSlider::Value() const {

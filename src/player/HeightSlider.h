@@ -22,6 +22,6 @@ class HeightSlider : public wk::Component {
   void OnPointerUp();
 
  private:
-  wk::Subscription down_sub_;
-  wk::Subscription up_sub_;
+  wk::Connection down_sub_;
+  wk::Connection up_sub_;
 };

@@ -5,8 +5,8 @@
 void InterractableSercher::Init(std::function<void(IInterractable*)> OnEnter,
                                 std::function<void(IInterractable*)> OnExit) {
   // A second Init (a reloaded player) replaces the handlers instead of doubling them.
-  OnObjectEnter.Unsubscribe(enter_sub_);
-  OnObjectExit.Unsubscribe(exit_sub_);
+  enter_sub_.Disconnect();
+  exit_sub_.Disconnect();
   if (OnEnter) enter_sub_ = OnObjectEnter.Subscribe(std::move(OnEnter));
   if (OnExit) exit_sub_ = OnObjectExit.Subscribe(std::move(OnExit));
 }

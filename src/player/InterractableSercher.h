@@ -29,6 +29,6 @@ class InterractableSercher : public wk::Component {
   virtual bool Accepts(const wk::Entity&) const { return true; }
 
  private:
-  wk::Subscription enter_sub_;
-  wk::Subscription exit_sub_;
+  wk::Connection enter_sub_;
+  wk::Connection exit_sub_;
 };

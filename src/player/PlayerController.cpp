@@ -101,9 +101,17 @@ void PlayerController::Init() {
   for (StatType s : {StatType::health, StatType::hunger, StatType::energy})
     UpdateIndicator(s, stats->GetCurrentValue(s));
 
-  if (InterractableSercher* s = inter_serch.Get())
-    s->Init([this](IInterractable* x) { Interractable_Enter(x); },
-            [this](IInterractable* x) { Interractable_Exit(x); });
+  // The searcher keeps the handlers; they ask whether the player is still there.
+  if (InterractableSercher* s = inter_serch.Get()) {
+    wk::Ref<PlayerController> self = this;
+    s->Init(
+        [self](IInterractable* x) {
+          if (PlayerController* p = self.Get()) p->Interractable_Enter(x);
+        },
+        [self](IInterractable* x) {
+          if (PlayerController* p = self.Get()) p->Interractable_Exit(x);
+        });
+  }
 
   StartRoutine("cr_HungerConsume", cr_HungerConsume());
   StartRoutine("cr_EnergyConsume", cr_EnergyConsume());

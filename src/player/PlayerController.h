@@ -151,7 +151,7 @@ class PlayerController : public wk::Component {
   // Mutes (or unmutes) the motion sound and the footsteps together: death and revival.
   void MuteMotion(bool mute);
 
-  wk::Subscription stats_sub_;
+  wk::Connection stats_sub_;
   wk::EntityRef _trans;
   wk::Ref<wk::Rigidbody> _rb;
 };

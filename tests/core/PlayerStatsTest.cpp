@@ -9,8 +9,9 @@ namespace {
 
 struct Recorder {
   std::vector<std::pair<StatType, int>> events;
+  wk::Connections subs;
   explicit Recorder(PlayerStats& s) {
-    s.OnValueChanged.Subscribe([this](StatType t, int v) { events.push_back({t, v}); });
+    s.OnValueChanged.Subscribe(subs, [this](StatType t, int v) { events.push_back({t, v}); });
   }
 };
 

@@ -169,7 +169,7 @@ TEST_F(PlayerTest, LoneSingleFoodIsEatenAndLeaves) {
   player->Stats()->SetCurrentValue(StatType::health, 10);
   player->Stats()->SetCurrentValue(StatType::hunger, 10);
   int eaten = 0;
-  FoodAt("Berry")->OnEat.Subscribe([&](Food*) { ++eaten; });
+  wk::Connection on_eat = FoodAt("Berry")->OnEat.Subscribe([&](Food*) { ++eaten; });
   Enter("Berry");
   EXPECT_TRUE(EatShown());
   EXPECT_EQ(tw.Find("Hud/Eat")->GetComponent<wk::Image>()->sprite.path, "ui/eat");

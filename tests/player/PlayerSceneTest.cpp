@@ -160,7 +160,7 @@ TEST_F(GameScenePlayerTest, WalkingUpToFoodFindsItAndEatingConsumesIt) {
   wk::Entity* berry = tw.Find("World/Berry1");
   Food* food = berry->GetComponent<Food>();
   int eaten = 0;
-  food->OnEat.Subscribe([&](Food*) { ++eaten; });
+  wk::Connection on_eat = food->OnEat.Subscribe([&](Food*) { ++eaten; });
   player->transform().set_position(berry->transform().position() + wk::Vec3(0, 0, -1));
   tw.Frames(3);
   ASSERT_EQ(player->linked_ojects.size(), 1u);

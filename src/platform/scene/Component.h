@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Event.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Entity.h"
 #include "platform/scene/Reflect.h"
@@ -83,6 +84,10 @@ class Component {
   // Calls a registered method of this component by name; false when it has none of that name.
   bool CallMethod(std::string_view name, const MethodArg& arg = {});
 
+  // The subscriptions this component owns (`event.Subscribe(this, fn)`): they end right after its
+  // OnDestroy, so no handler of a destroyed component is ever called.
+  Connections& connections() { return connections_; }
+
  private:
   friend class Entity;
   friend class World;
@@ -106,6 +111,7 @@ class Component {
   bool destroyed_ = false;
   int routine_count_ = 0;  // lets switching off skip the scheduler when nothing runs
   int invoke_count_ = 0;
+  Connections connections_;
 };
 
 namespace detail {

@@ -232,7 +232,8 @@ void World::TearDown(Entity* e) {
 }
 
 // The last hooks of a component that is going: OnDisable if it is live, OnDestroy if it woke up.
-// Its routines and delayed calls end first, and again after OnDestroy in case that started one.
+// Its routines and delayed calls end first, and again after OnDestroy in case that started one;
+// the subscriptions it owns end last.
 void World::EndComponent(Component* c) {
   if (c->destroyed_) return;
   c->destroyed_ = true;
@@ -246,6 +247,7 @@ void World::EndComponent(Component* c) {
   if (c->awoken_) c->OnDestroy();
   scheduler_.StopAll(c);
   scheduler_.CancelAllInvokes(c);
+  c->connections_.Clear();
 }
 
 void World::TearDownComponent(Component* c) {

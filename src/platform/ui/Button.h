@@ -39,10 +39,18 @@ class Button : public Component {
   static void Describe(TypeBuilder<Button>& t);
   void OnDisable() override;
 
-  Subscription AddListener(std::function<void()> fn) { return onClick.Subscribe(std::move(fn)); }
-  bool RemoveListener(Subscription& sub) { return onClick.Unsubscribe(sub); }
-  // Removes every code-added listener; the scene-bound calls stay.
-  void RemoveAllListeners() { onClick.Clear(); }
+  // A listener kept by the button itself: it may capture only what lives as long as the button
+  // (values, handles). One that talks to a component belongs to that component instead.
+  void AddListener(std::function<void()> fn) { onClick.Subscribe(listeners_, std::move(fn)); }
+  template <class Owner>
+  void AddListener(Owner* owner, std::function<void()> fn) {
+    onClick.Subscribe(owner, std::move(fn));
+  }
+  // Removes every code-added listener, whoever owns it; the scene-bound calls stay.
+  void RemoveAllListeners() {
+    onClick.Clear();
+    listeners_.Clear();
+  }
   // Runs the scene-bound calls in order, then the code listeners; nothing when not interactable
   // or not active-and-enabled. Returns whether it ran.
   bool Click();
@@ -52,6 +60,9 @@ class Button : public Component {
   Color TintColor() const;
   // Click() for scene-bound calls and delayed invokes (the registered method "Click").
   void ClickFromScene() { Click(); }
+
+ private:
+  Connections listeners_;
 };
 
 }  // namespace wk

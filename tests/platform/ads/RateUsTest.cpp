@@ -22,7 +22,7 @@ class RateUsTest : public ::testing::Test {
     Prefs::Install(store_.get());
     App::SetHeadless(true);
     App::ClearOpenedUrls();
-    dialog_.OnClosed.Subscribe([this](RateUsChoice c, int stars) {
+    dialog_.OnClosed.Subscribe(subs_, [this](RateUsChoice c, int stars) {
       closed_.push_back({c, stars});
     });
   }
@@ -33,6 +33,7 @@ class RateUsTest : public ::testing::Test {
 
   std::unique_ptr<SettingsStore> store_;
   RateUsDialog dialog_;
+  Connections subs_;
   std::vector<std::pair<RateUsChoice, int>> closed_;
 };
 

@@ -53,6 +53,7 @@ TEST(ScriptedAdSdk, ReadinessIsSetByHandPerKindAndUnit) {
 
 TEST(ScriptedAdSdk, RaisesEachEventAtOnceWithItsArguments) {
   ScriptedAdSdk sdk;
+  Connections subs;
   std::vector<std::string> got;
   auto unit = [&got](const char* n) {
     return [&got, n](const std::string& u) { got.push_back(std::string(n) + " " + u); };
@@ -62,22 +63,23 @@ TEST(ScriptedAdSdk, RaisesEachEventAtOnceWithItsArguments) {
       got.push_back(std::string(n) + " " + u + " " + std::to_string(e));
     };
   };
-  sdk.OnSdkInitialized.Subscribe([&got] { got.push_back("init"); });
-  sdk.OnInterstitialLoaded.Subscribe(unit("il"));
-  sdk.OnInterstitialLoadFailed.Subscribe(code("ilf"));
-  sdk.OnInterstitialDisplayed.Subscribe(unit("id"));
-  sdk.OnInterstitialDisplayFailed.Subscribe(code("idf"));
-  sdk.OnInterstitialHidden.Subscribe(unit("ih"));
-  sdk.OnRewardedLoaded.Subscribe(unit("rl"));
-  sdk.OnRewardedLoadFailed.Subscribe(code("rlf"));
-  sdk.OnRewardedDisplayed.Subscribe(unit("rd"));
-  sdk.OnRewardedDisplayFailed.Subscribe(code("rdf"));
-  sdk.OnRewardedHidden.Subscribe(unit("rh"));
-  sdk.OnRewardedReceivedReward.Subscribe([&got](const std::string& u, const std::string& l, int a) {
-    got.push_back("rr " + u + " " + l + " " + std::to_string(a));
-  });
-  sdk.OnBannerLoaded.Subscribe(unit("bl"));
-  sdk.OnBannerLoadFailed.Subscribe(code("blf"));
+  sdk.OnSdkInitialized.Subscribe(subs, [&got] { got.push_back("init"); });
+  sdk.OnInterstitialLoaded.Subscribe(subs, unit("il"));
+  sdk.OnInterstitialLoadFailed.Subscribe(subs, code("ilf"));
+  sdk.OnInterstitialDisplayed.Subscribe(subs, unit("id"));
+  sdk.OnInterstitialDisplayFailed.Subscribe(subs, code("idf"));
+  sdk.OnInterstitialHidden.Subscribe(subs, unit("ih"));
+  sdk.OnRewardedLoaded.Subscribe(subs, unit("rl"));
+  sdk.OnRewardedLoadFailed.Subscribe(subs, code("rlf"));
+  sdk.OnRewardedDisplayed.Subscribe(subs, unit("rd"));
+  sdk.OnRewardedDisplayFailed.Subscribe(subs, code("rdf"));
+  sdk.OnRewardedHidden.Subscribe(subs, unit("rh"));
+  sdk.OnRewardedReceivedReward.Subscribe(
+      subs, [&got](const std::string& u, const std::string& l, int a) {
+        got.push_back("rr " + u + " " + l + " " + std::to_string(a));
+      });
+  sdk.OnBannerLoaded.Subscribe(subs, unit("bl"));
+  sdk.OnBannerLoadFailed.Subscribe(subs, code("blf"));
 
   sdk.RaiseSdkInitialized();
   sdk.RaiseInterstitialLoaded("i");

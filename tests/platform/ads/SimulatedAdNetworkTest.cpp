@@ -22,10 +22,10 @@ class SimulatedAdNetworkTest : public ::testing::Test {
   void SetUp() override {
     sdk_.SetFillRate(1.f);
     sdk_.SetAutoClose(SimulatedAdNetwork::AutoClose::kNever);
-    Record(sdk_, events_);
+    Record(sdk_, events_, subs_);
   }
 
-  static void Record(AdSdk& sdk, std::vector<std::string>& out) {
+  static void Record(AdSdk& sdk, std::vector<std::string>& out, Connections& subs) {
     auto one = [&out](const char* name) {
       return
           [&out, name](const std::string& unit) { out.push_back(std::string(name) + " " + unit); };
@@ -35,23 +35,23 @@ class SimulatedAdNetworkTest : public ::testing::Test {
         out.push_back(std::string(name) + " " + unit + " " + std::to_string(error));
       };
     };
-    sdk.OnSdkInitialized.Subscribe([&out] { out.push_back("Initialized"); });
-    sdk.OnInterstitialLoaded.Subscribe(one("InterstitialLoaded"));
-    sdk.OnInterstitialLoadFailed.Subscribe(failed("InterstitialLoadFailed"));
-    sdk.OnInterstitialDisplayed.Subscribe(one("InterstitialDisplayed"));
-    sdk.OnInterstitialDisplayFailed.Subscribe(failed("InterstitialDisplayFailed"));
-    sdk.OnInterstitialHidden.Subscribe(one("InterstitialHidden"));
-    sdk.OnRewardedLoaded.Subscribe(one("RewardedLoaded"));
-    sdk.OnRewardedLoadFailed.Subscribe(failed("RewardedLoadFailed"));
-    sdk.OnRewardedDisplayed.Subscribe(one("RewardedDisplayed"));
-    sdk.OnRewardedDisplayFailed.Subscribe(failed("RewardedDisplayFailed"));
-    sdk.OnRewardedHidden.Subscribe(one("RewardedHidden"));
-    sdk.OnRewardedReceivedReward.Subscribe([&out](const std::string& unit, const std::string& label,
-                                                  int amount) {
+    sdk.OnSdkInitialized.Subscribe(subs, [&out] { out.push_back("Initialized"); });
+    sdk.OnInterstitialLoaded.Subscribe(subs, one("InterstitialLoaded"));
+    sdk.OnInterstitialLoadFailed.Subscribe(subs, failed("InterstitialLoadFailed"));
+    sdk.OnInterstitialDisplayed.Subscribe(subs, one("InterstitialDisplayed"));
+    sdk.OnInterstitialDisplayFailed.Subscribe(subs, failed("InterstitialDisplayFailed"));
+    sdk.OnInterstitialHidden.Subscribe(subs, one("InterstitialHidden"));
+    sdk.OnRewardedLoaded.Subscribe(subs, one("RewardedLoaded"));
+    sdk.OnRewardedLoadFailed.Subscribe(subs, failed("RewardedLoadFailed"));
+    sdk.OnRewardedDisplayed.Subscribe(subs, one("RewardedDisplayed"));
+    sdk.OnRewardedDisplayFailed.Subscribe(subs, failed("RewardedDisplayFailed"));
+    sdk.OnRewardedHidden.Subscribe(subs, one("RewardedHidden"));
+    sdk.OnRewardedReceivedReward.Subscribe(subs, [&out](const std::string& unit,
+                                                        const std::string& label, int amount) {
       out.push_back("RewardedReceivedReward " + unit + " " + label + " " + std::to_string(amount));
     });
-    sdk.OnBannerLoaded.Subscribe(one("BannerLoaded"));
-    sdk.OnBannerLoadFailed.Subscribe(failed("BannerLoadFailed"));
+    sdk.OnBannerLoaded.Subscribe(subs, one("BannerLoaded"));
+    sdk.OnBannerLoadFailed.Subscribe(subs, failed("BannerLoadFailed"));
   }
 
   void Advance(float seconds) {
@@ -73,6 +73,7 @@ class SimulatedAdNetworkTest : public ::testing::Test {
 
   SimulatedAdNetwork sdk_;
   std::vector<std::string> events_;
+  Connections subs_;
 };
 
 TEST_F(SimulatedAdNetworkTest, InitialisedComesFromUpdateAndLoadsBeforeItFail) {
@@ -214,7 +215,7 @@ TEST_F(SimulatedAdNetworkTest, HandlerThatShowsAgainOnFailureWaitsAFrame) {
   sdk_.Initialize();
   sdk_.Update(kDt);
   int failures = 0;
-  sdk_.OnInterstitialDisplayFailed.Subscribe([&](const std::string& unit, int) {
+  sdk_.OnInterstitialDisplayFailed.Subscribe(subs_, [&](const std::string& unit, int) {
     ++failures;
     sdk_.ShowInterstitial(unit);
   });
@@ -379,11 +380,12 @@ TEST(AdSdkRegistry, DefaultsToTheSimulatedNetworkAndMaySwapFromAHandler) {
 
   // Replacing the SDK from inside one of its own events must not free it under the raise.
   bool swapped = false;
-  AdSdk::Current().OnSdkInitialized.Subscribe([&] {
+  Connections subs;
+  AdSdk::Current().OnSdkInitialized.Subscribe(subs, [&] {
     AdSdk::Install(std::make_unique<ScriptedAdSdk>());
     swapped = true;
   });
-  AdSdk::Current().OnSdkInitialized.Subscribe([] {});
+  AdSdk::Current().OnSdkInitialized.Subscribe(subs, [] {});
   AdSdk::Current().Initialize();
   AdSdk::Current().Update(kDt);
   EXPECT_TRUE(swapped);

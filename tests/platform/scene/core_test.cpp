@@ -12,32 +12,124 @@ TEST(Event, CallsInSubscriptionOrderAndUnsubscribesByHandle) {
   std::vector<int> seen;
   EXPECT_FALSE(ev.HasSubscribers());
   ev.Raise(0);  // nothing happens
-  auto a = ev.Subscribe([&](int v) { seen.push_back(v * 1); });
-  ev.Subscribe([&](int v) { seen.push_back(v * 10); });
+  wk::Connection a = ev.Subscribe([&](int v) { seen.push_back(v * 1); });
+  wk::Connection b = ev.Subscribe([&](int v) { seen.push_back(v * 10); });
   EXPECT_TRUE(ev.HasSubscribers());
   ev.Raise(1);
   EXPECT_TRUE(ev.Unsubscribe(a));
   EXPECT_FALSE(ev.Unsubscribe(a));
+  EXPECT_FALSE(a.connected());
   ev.Raise(2);
   EXPECT_EQ(seen, (std::vector<int>{1, 10, 20}));
 }
 
 TEST(Event, HandlersMayChangeTheListWhileItRuns) {
   wk::Event<> ev;
+  wk::Connections owned;
   std::vector<std::string> seen;
-  wk::Subscription second;
-  wk::Subscription self;
+  wk::Connection second;
+  wk::Connection self;
   self = ev.Subscribe([&] {
     seen.push_back("first");
     ev.Unsubscribe(self);
     ev.Unsubscribe(second);
-    ev.Subscribe([&] { seen.push_back("added"); });
+    ev.Subscribe(owned, [&] { seen.push_back("added"); });
   });
   second = ev.Subscribe([&] { seen.push_back("second"); });
   ev.Raise();
   EXPECT_EQ(seen, std::vector<std::string>{"first"});
   ev.Raise();
   EXPECT_EQ(seen, (std::vector<std::string>{"first", "added"}));
+}
+
+TEST(Event, AConnectionEndsItsHandlerWhenItGoes) {
+  wk::Event<int> ev;
+  int calls = 0;
+  {
+    wk::Connection c = ev.Subscribe([&](int) { ++calls; });
+    wk::Connection moved = std::move(c);  // the moved-from one owns nothing
+    EXPECT_FALSE(c.connected());
+    ev.Raise(1);
+  }
+  ev.Raise(2);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(ev.HasSubscribers());
+
+  wk::Connections set;
+  ev.Subscribe(set, [&](int) { calls += 10; });
+  ev.Raise(3);
+  set.Clear();
+  ev.Raise(4);
+  EXPECT_EQ(calls, 11);
+}
+
+TEST(Event, EitherSideMayGoFirst) {
+  wk::Connection outlives;
+  {
+    wk::Event<> ev;
+    outlives = ev.Subscribe([] {});
+    EXPECT_TRUE(outlives.connected());
+  }
+  EXPECT_FALSE(outlives.connected());
+  EXPECT_FALSE(outlives.Disconnect());
+
+  // A handler may destroy the event it is called from; the handlers after it are not called.
+  auto ev = std::make_unique<wk::Event<>>();
+  int later = 0;
+  wk::Connections set;
+  ev->Subscribe(set, [&] { ev.reset(); });
+  ev->Subscribe(set, [&] { ++later; });
+  ev->Raise();
+  EXPECT_EQ(ev, nullptr);
+  EXPECT_EQ(later, 0);
+  set.Clear();
+}
+
+// A component that listens to something that outlives it.
+struct Listener : wk::Component {
+  static void Describe(wk::TypeBuilder<Listener>&) {}
+  int* calls = nullptr;
+  void Listen(wk::Event<int>& ev) {
+    ev.Subscribe(this, [this](int v) { *calls += v; });
+  }
+};
+
+TEST(Event, ADestroyedSubscriberIsNeverCalled) {
+  wk::TypeRegistry::Get().Add<Listener>("Listener");
+  TestWorld tw;
+  wk::Event<int> ev;
+  int calls = 0;
+  Listener* gone = tw.Create("gone")->AddComponent<Listener>();
+  Listener* stays = tw.Create("stays")->AddComponent<Listener>();
+  gone->calls = stays->calls = &calls;
+  gone->Listen(ev);
+  stays->Listen(ev);
+  ev.Raise(1);
+  EXPECT_EQ(calls, 2);
+  tw.world().Destroy(&gone->entity());
+  tw.Frames(1);
+  ev.Raise(10);  // only `stays` is left: a call into `gone` would touch freed memory
+  EXPECT_EQ(calls, 12);
+  EXPECT_EQ(ev.Count(), 1);
+  // Switching the subscriber off keeps its subscription; destroying it ends it.
+  stays->entity().SetActive(false);
+  ev.Raise(100);
+  EXPECT_EQ(calls, 112);
+}
+
+TEST(Event, ASubscriberDestroyedByAnEarlierHandlerIsSkipped) {
+  wk::TypeRegistry::Get().Add<Listener>("Listener");
+  TestWorld tw;
+  wk::Event<int> ev;
+  int calls = 0;
+  wk::Entity* victim = tw.Create("victim");
+  wk::Connection killer = ev.Subscribe([&](int) { tw.world().DestroyImmediate(victim); });
+  Listener* l = victim->AddComponent<Listener>();
+  l->calls = &calls;
+  l->Listen(ev);
+  ev.Raise(1);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(ev.Count(), 1);
 }
 
 TEST(Random, SameSeedSameSequence) {

@@ -374,12 +374,13 @@ TEST_F(Edge, DelayedCallOfADestroyedComponentNeverRuns) {
 TEST_F(Edge, EventRaisedRecursively) {
   wk::Event<int> ev;
   std::vector<int> seen;
-  wk::Subscription late;
-  wk::Subscription first = ev.Subscribe([&](int depth) {
+  wk::Connection late;
+  wk::Connection second;
+  wk::Connection first = ev.Subscribe([&](int depth) {
     seen.push_back(depth);
     if (depth < 3) ev.Raise(depth + 1);
   });
-  ev.Subscribe([&](int depth) {
+  second = ev.Subscribe([&](int depth) {
     seen.push_back(100 + depth);
     if (depth == 2) ev.Unsubscribe(first);
     if (depth == 3 && !late) late = ev.Subscribe([&](int d) { seen.push_back(1000 + d); });
@@ -399,7 +400,7 @@ TEST_F(Edge, LoadSceneTwiceInAFrameLoadsTheLastAndFromAwakeLoadsNextFrame) {
   TestWorld tw;
   tw.Load(R"({"entities": [{"name": "A"}]})", "one");
   int loads = 0;
-  auto sub = tw.world().OnSceneLoaded.Subscribe([&](wk::Scene&) { ++loads; });
+  wk::Connection sub = tw.world().OnSceneLoaded.Subscribe([&](wk::Scene&) { ++loads; });
   wk::Entity* keep = tw.Create("keeper");
   Probe(keep, "k");
   tw.world().DontDestroyOnLoad(keep);

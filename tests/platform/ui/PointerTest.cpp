@@ -243,11 +243,12 @@ class SliderDrag : public UiTest {
                      {"type":"RectTransform","anchor_min":[0,0],"anchor_max":[1,1],
                      "size_delta":[0,0]},{"type":"Image"}]}]})"));
     s = Get<wk::Slider>("UI/S");
-    s->onValueChanged.Subscribe([this](float v) { changes.push_back(v); });
-    s->onPointerDown.Subscribe([this] { events.push_back("down"); });
-    s->onPointerUp.Subscribe([this] { events.push_back("up"); });
+    s->onValueChanged.Subscribe(subs, [this](float v) { changes.push_back(v); });
+    s->onPointerDown.Subscribe(subs, [this] { events.push_back("down"); });
+    s->onPointerUp.Subscribe(subs, [this] { events.push_back("up"); });
   }
   wk::Slider* s = nullptr;
+  wk::Connections subs;
   std::vector<float> changes;
   std::vector<std::string> events;
 };
