@@ -1,5 +1,6 @@
 #include "core/GameSetup.h"
 
+#include "animals/AnimalTypes.h"
 #include "core/GameSystems.h"
 #include "core/StaticData.h"
 #include "platform/Services.h"
@@ -17,6 +18,7 @@ void InstallGameSystems() {
   GameSystems::Reset();
   // Later parts add their fills here, in any order: the slots keep the creation order.
   InstallPlayerSystems();
+  InstallAnimalSystems();
 }
 
 bool GameSetupOk(std::string* error) {

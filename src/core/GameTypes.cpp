@@ -1,6 +1,6 @@
 #include "core/GameTypes.h"
 
-#include "animals/AnimalHooks.h"
+#include "animals/AnimalTypes.h"
 #include "core/Loading.h"
 #include "core/LvlButton.h"
 #include "core/MainConroller.h"
@@ -35,6 +35,7 @@ void RegisterGameTypes() {
   r.Add<MainConroller>("MainConroller");
   // Player and its HUD (src/player/PlayerTypes.cpp).
   RegisterPlayerTypes();
-  // Animation state hooks the controller assets name.
-  RegisterAnimalHooks();
+  // Animals and the animation state hooks their controllers name (after the player: an animal is
+  // a Food).
+  RegisterAnimalTypes();
 }

@@ -1,0 +1,120 @@
+#include "animals/AnimalTypes.h"
+
+#include <map>
+
+#include "animals/AnimalHooks.h"
+#include "animals/AnimationEventRef.h"
+#include "animals/BotController.h"
+#include "animals/ConfineBot.h"
+#include "animals/CullDistances.h"
+#include "animals/FlyingNeutralController.h"
+#include "animals/NPCAutoBattleRange.h"
+#include "animals/NPCBehaviour.h"
+#include "animals/NPCDance.h"
+#include "animals/NPCDontMove.h"
+#include "animals/NPCJump.h"
+#include "animals/SpawnLocations.h"
+#include "animals/SpawnZone.h"
+#include "core/GameSystems.h"
+#include "core/MainConroller.h"
+#include "hud/Radar.h"
+#include "platform/app/Report.h"
+#include "player/PlayerController.h"
+
+void RegisterAnimalTypes() {
+  wk::TypeRegistry& r = wk::TypeRegistry::Get();
+  r.Add<AnimationEventRef>("AnimationEventRef");
+  r.Add<NPCBehaviour>("NPCBehaviour");
+  r.Add<NPCAutoBattleRange>("NPCAutoBattleRange");
+  r.Add<ConfineBot>("ConfineBot");
+  r.Add<NPCDontMove>("NPCDontMove");
+  r.Add<NPCDance>("NPCDance");
+  r.Add<NPCJump>("NPCJump");
+  r.Add<SpawnLocations>("SpawnLocations");
+  r.Add<SpawnZone>("SpawnZone");
+  r.Add<CullDistances>("CullDistances");
+  r.Add<BotController>("BotController");
+  r.Add<FlyingNeutralController>("FlyingNeutralController");
+  // The radar reads the spawn controller, so it comes with the animals.
+  r.Add<Radar>("Radar");
+  RegisterAnimalHooks();
+}
+
+namespace {
+BotController* SpawnControllerOf(MainConroller& m) {
+  return m.spawn_controller ? m.spawn_controller->GetComponent<BotController>() : nullptr;
+}
+
+const char* StateName(NPCBehaviour::States s) {
+  switch (s) {
+    case NPCBehaviour::States::Idle: return "Idle";
+    case NPCBehaviour::States::Walk: return "Walk";
+    case NPCBehaviour::States::Agressive: return "Agressive";
+    case NPCBehaviour::States::Panic: return "Panic";
+  }
+  return "?";
+}
+}  // namespace
+
+void InstallAnimalSystems() {
+  GameSystems& g = GameSystems::Get();
+  BotController::kills = 0;
+  BotController::meals = 0;
+
+  g.creation[int(CreationStep::InitSpawnController)] = [](MainConroller& m) {
+    if (BotController* b = SpawnControllerOf(m)) b->Init();
+  };
+  g.creation[int(CreationStep::SubscribeKillReward)] = [](MainConroller& m) {
+    BotController* b = SpawnControllerOf(m);
+    if (!b) return;
+    wk::Ref<MainConroller> main(&m);
+    b->OnDeath.Subscribe([main](NPCBehaviour* npc) {
+      if (MainConroller* mc = main.Get(); mc && npc) mc->RewardForKill(*npc);
+    });
+  };
+  // The player subscribes its corpse check to the spawn controller's OnDeath in its Init, after
+  // the kill reward: wrap the player's own step so the order of the two handlers stays that.
+  auto player_init = g.creation[int(CreationStep::InitPlayer)];
+  g.creation[int(CreationStep::InitPlayer)] = [player_init](MainConroller& m) {
+    if (player_init) player_init(m);
+    BotController* b = SpawnControllerOf(m);
+    PlayerController* p = m.player ? m.player->GetComponent<PlayerController>() : nullptr;
+    if (!b || !p) return;
+    wk::Ref<PlayerController> player(p);
+    b->OnDeath.Subscribe([player](NPCBehaviour* npc) {
+      if (PlayerController* pc = player.Get(); pc && npc) pc->CorpseCheck(npc, npc->eatable_corpse);
+    });
+  };
+
+  wk::Report::Add("animals", [] {
+    nlohmann::json j;
+    BotController* b = BotController::Instance();
+    std::map<std::string, int> by_key;
+    std::map<std::string, int> by_state;
+    int out = 0, dead = 0;
+    if (b)
+      for (const BotController::NPCNode* n : b->objects_spawned) {
+        NPCBehaviour* npc = n->NPC();
+        if (!npc) continue;
+        ++out;
+        ++by_key[n->pull_key];
+        if (npc->Dead())
+          ++dead;
+        else
+          ++by_state[StateName(npc->state)];
+      }
+    j["out"] = out;
+    j["by_key"] = by_key;
+    j["by_state"] = by_state;
+    j["dead"] = dead;
+    j["keys_seen"] = b ? [&] {
+      std::map<std::string, int> seen;
+      for (const auto& n : b->all_inited_npc) ++seen[n->pull_key];
+      return nlohmann::json(seen);
+    }()
+                       : nlohmann::json::object();
+    return j;
+  });
+  wk::Report::Add("kills", [] { return BotController::kills; });
+  wk::Report::Add("meals", [] { return BotController::meals; });
+}

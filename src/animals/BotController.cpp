@@ -1,0 +1,267 @@
+#include "animals/BotController.h"
+
+#include <algorithm>
+
+#include "core/MainConroller.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "player/PlayerController.h"
+
+namespace {
+// What the spawn rays look through: the player, animals, allies, searcher triggers and small
+// decor would hide the spawn box below them.
+constexpr uint32_t kSpawnRayMask =
+    wk::kDefaultRaycastLayers & ~((1u << 8) | (1u << 9) | (1u << 10) | (1u << 11) | (1u << 16));
+// What an animal stands on: props and the terrain.
+constexpr uint32_t kGroundMask = (1u << 0) | (1u << 12);
+
+// A random point of the box, but never under the ground: where a box dips into a slope the point
+// is raised onto the ground, so no animal starts buried.
+wk::Vec3 PointAboveGround(const wk::Bounds& box) {
+  wk::Vec3 p = SpawnLocations::GetRandomPositionInBounds(box);
+  const float top = box.max().y + 0.5f;
+  wk::RaycastHit hit;
+  if (wk::Physics::Raycast({p.x, top, p.z}, -wk::kUp, hit, top - box.min().y + 50.0f, kGroundMask) &&
+      hit.point.y > p.y)
+    p.y = hit.point.y;
+  return p;
+}
+}  // namespace
+
+BotController::NPCNode::NPCNode(wk::Entity* e, std::string k)
+    : name(e ? e->name() : std::string()), obj(e), pull_key(std::move(k)) {
+  if (e) npc = e->GetComponent<NPCBehaviour>();
+}
+
+wk::Vec3 BotController::NPCNode::position() const {
+  wk::Entity* e = obj.Get();
+  return e ? e->transform().position() : wk::Vec3(0);
+}
+
+void BotController::Describe(wk::TypeBuilder<BotController>& t) {
+  t.Field("max_spawn_radius", &BotController::max_spawn_radius)
+      .Field("min_spawn_radius", &BotController::min_spawn_radius)
+      .Field("destroy_radius_sqr", &BotController::destroy_radius_sqr)
+      .Field("max_objects", &BotController::max_objects)
+      .Field("respawn_cd", &BotController::respawn_cd)
+      .Field("default_layer_mask", &BotController::default_layer_mask)
+      .Field("default_key", &BotController::default_key)
+      .Field("SL", &BotController::SL)
+      .Field("key", &BotController::key)
+      .Method("Init", &BotController::Init)
+      .Method("SpawnWithKey", &BotController::SpawnWithKey);
+}
+
+wk::Vec3 BotController::PlayerPosition() const {
+  if (wk::Entity* p = player.Get()) return p->transform().position();
+  return transform().position();
+}
+
+void BotController::Init() {
+  instance = this;
+  if (max_objects < 1) {
+    wk::Log::Error("BotController: max_objects " + std::to_string(max_objects) +
+                   " is below 1; 1 is used");
+    max_objects = 1;
+  }
+  objects_spawned.clear();
+  objects_spawned.reserve(size_t(max_objects) + 1);
+  all_inited_npc.clear();
+  all_inited_npc.reserve(size_t(max_objects) * 2);
+  pull = MonoPull::Instance();
+  player = nullptr;
+  if (MainConroller* m = MainConroller::Instance()) player = m->player;
+  if (!player)
+    if (PlayerController* p = PlayerController::Instance()) player = &p->entity();
+  StartRoutine("cr_SpawnCD", cr_SpawnCD());
+}
+
+void BotController::OnDestroy() {
+  for (auto& n : all_inited_npc)
+    if (NPCBehaviour* npc = n->npc.Get()) {
+      npc->OnDestroy.Unsubscribe(n->on_destroy);
+      npc->OnDeath.Unsubscribe(n->on_death);
+      npc->OnEat.Unsubscribe(n->on_eat);
+    }
+}
+
+void BotController::Update() {
+  if (wk::Input::GetKeyDown(wk::Key::T)) Spawn(key);
+}
+
+void BotController::SpawnWithKey() {
+  Spawn(key);
+}
+
+wk::Routine BotController::cr_SpawnCD() {
+  for (;;) {
+    respawn_cd = float(objects_spawned.size()) / float(max_objects);
+    co_await wk::WaitSeconds(respawn_cd);
+    const wk::Vec3 at = PlayerPosition();
+    for (size_t i = 0; i < objects_spawned.size();) {
+      NPCNode* n = objects_spawned[i];
+      NPCBehaviour* npc = n->npc.Get();
+      // An entity destroyed behind the pool's back cannot be handed back; it only leaves the list.
+      if (!n->obj || !npc) {
+        objects_spawned.erase(objects_spawned.begin() + long(i));
+        continue;
+      }
+      const wk::Vec3 d = n->position() - at;
+      if (glm::dot(d, d) > destroy_radius_sqr && !npc->dontDestroy) {
+        ReturnInPull(n);
+        continue;
+      }
+      ++i;
+    }
+    if (int(objects_spawned.size()) < max_objects) Spawn("");
+  }
+}
+
+void BotController::ReturnInPull(NPCNode* node) {
+  if (MonoPull* p = pull.Get())
+    if (wk::Entity* e = node->obj.Get()) p->Return(e, node->pull_key);
+  std::erase(objects_spawned, node);
+}
+
+void BotController::RandomSpawnPosition(wk::Vec3& position, std::string& location_key) {
+  location_key.clear();
+  SpawnLocations* sl = SL.Get();
+  if (!sl) {
+    wk::Log::Error("BotController: no spawn locations (SL) set");
+    position = PlayerPosition();
+    location_key = default_key;
+    return;
+  }
+  const uint32_t fallback_mask = uint32_t(default_layer_mask);
+  auto from_default_layer = [&] {
+    const auto& boxes = sl->DictBounds();
+    auto it = boxes.find(fallback_mask);
+    if (it == boxes.end() || it->second.empty()) {
+      position = sl->GetRandomPosition(fallback_mask);  // logs the level-data error
+      return;
+    }
+    position = PointAboveGround(it->second[size_t(wk::Random::Range(0, int(it->second.size())))]);
+  };
+
+  const wk::Vec3 at = PlayerPosition();
+  int samples = kSampleBudget, rays = kRayBudget;
+  for (;;) {
+    const wk::Vec2 d = wk::Random::InsideUnitCircle() * max_spawn_radius;
+    if (--samples == 0) {
+      location_key = sl->RandomKey(fallback_mask);
+      from_default_layer();
+      return;
+    }
+    if (glm::dot(d, d) <= min_spawn_radius * min_spawn_radius) continue;
+    wk::RaycastHit hit;
+    if (!wk::Physics::Raycast({at.x + d.x, at.y + _aux_height, at.z + d.y}, -wk::kUp, hit,
+                              kRayLength, kSpawnRayMask, /*hit_triggers=*/true))
+      break;
+    const int layer = hit.entity ? hit.entity->layer() : -1;
+    if (layer >= 0 && sl->ContainsLayer(layer) && hit.collider) {
+      location_key = sl->RandomKey(SpawnLocations::MaskOf(layer));
+      position = PointAboveGround(hit.collider->bounds());
+      return;
+    }
+    if (--rays <= 0) break;
+  }
+  location_key = default_key;
+  from_default_layer();
+}
+
+BotController::NPCNode* BotController::NodeOf(const wk::Entity* e) const {
+  if (!e) return nullptr;
+  for (const auto& n : all_inited_npc)
+    if (n->obj.Get() == e) return n.get();
+  return nullptr;
+}
+
+NPCBehaviour* BotController::Spawn(const std::string& k) {
+  wk::Vec3 position;
+  std::string location_key;
+  RandomSpawnPosition(position, location_key);
+  const std::string& use = k.empty() ? location_key : k;
+  MonoPull* p = pull.Get() ? pull.Get() : MonoPull::Instance();
+  wk::Entity* e = p && !use.empty() ? p->Pop(use) : nullptr;
+  if (!e) {
+    wk::Log::Info(use);
+    return nullptr;
+  }
+  NPCBehaviour* npc = e->GetComponent<NPCBehaviour>();
+  if (!npc) {
+    wk::Log::Error("BotController: the pool key \"" + use + "\" holds no animal");
+    p->Return(e, use);
+    return nullptr;
+  }
+  e->transform().set_position(position);
+  npc->y(npc->y() + npc->bounds().extents.y);
+
+  NPCNode* node = NodeOf(e);
+  if (!node) {
+    all_inited_npc.push_back(std::make_unique<NPCNode>(e, use));
+    node = all_inited_npc.back().get();
+    node->on_destroy = npc->OnDestroy.Subscribe([this](NPCBehaviour* s) { OnNPCDestroy(s); });
+    node->on_death = npc->OnDeath.Subscribe([this](NPCBehaviour* s) { OnNPCDie(s); });
+    node->on_eat = npc->OnEat.Subscribe([this](Food* s) { OnNPCEaten(s); });
+    node->inited = true;
+    OnInit.Raise(npc);
+  }
+  objects_spawned.push_back(node);
+  npc->Init();
+  OnSpawn.Raise(npc);
+  return npc;
+}
+
+NPCBehaviour* BotController::FindWithKey(const std::string& k) {
+  const wk::Vec3 at = PlayerPosition();
+  NPCBehaviour* best = nullptr;
+  float best_d = 0;
+  for (const auto& n : all_inited_npc) {
+    NPCBehaviour* npc = n->npc.Get();
+    if (!npc || n->pull_key != k || npc->Dead()) continue;
+    const float d = glm::length(n->position() - at);
+    if (!best || d < best_d) {
+      best = npc;
+      best_d = d;
+    }
+  }
+  return best ? best : Spawn(k);
+}
+
+std::vector<NPCBehaviour*> BotController::GetSpawnedObjects() const {
+  std::vector<NPCBehaviour*> out;
+  GetSpawnedObjects(out);
+  return out;
+}
+
+void BotController::GetSpawnedObjects(std::vector<NPCBehaviour*>& out) const {
+  out.clear();
+  for (const NPCNode* n : objects_spawned)
+    if (NPCBehaviour* npc = n->npc.Get()) out.push_back(npc);
+}
+
+void BotController::OnNPCDie(NPCBehaviour* npc) {
+  ++kills;
+  OnDeath.Raise(npc);
+}
+
+void BotController::OnNPCEaten(Food* sender) {
+  if (!sender) return;
+  NPCNode* node = nullptr;
+  for (NPCNode* n : objects_spawned)
+    if (n->obj.Get() == &sender->entity()) {
+      node = n;
+      break;
+    }
+  if (!node) return;
+  ReturnInPull(node);
+  ++meals;
+  OnEated.Raise(node->NPC());
+}
+
+void BotController::OnNPCDestroy(NPCBehaviour* sender) {
+  for (NPCNode* n : objects_spawned)
+    if (n->npc.Get() == sender) return ReturnInPull(n);
+}

@@ -1,0 +1,109 @@
+#include "hud/Radar.h"
+
+#include <cmath>
+
+#include "animals/BotController.h"
+#include "animals/NPCBehaviour.h"
+#include "platform/scene/World.h"
+
+void Radar::Describe(wk::TypeBuilder<Radar>& t) {
+  t.Field("calpha", &Radar::calpha);
+}
+
+void Radar::Start() {
+  calpha = wk::Color(1, 1, 1, 0);
+  wk::World& w = wk::World::Current();
+  wk::Entity* p = w.Find("Player");
+  playerTransform = p;
+  radarObjects.clear();
+  for (wk::Image* img : entity().GetComponentsInChildren<wk::Image>()) radarObjects.push_back(img);
+  questNPCes.clear();
+  for (NPCBehaviour* npc : w.FindObjectsOfType<NPCBehaviour>()) questNPCes.push_back(npc);
+  botColor.assign(radarObjects.size(), nullptr);
+  for (size_t i = kFirstMarker; i < radarObjects.size(); ++i) botColor[i] = radarObjects[i];
+  npces.reserve(botColor.size() + 64);
+  AddedNpc.reserve(8);
+  name_buf_.reserve(64);
+}
+
+void Radar::AddToRadar(wk::Entity* follower) {
+  if (follower) AddedNpc.push_back(follower);
+}
+
+wk::Vec2 Radar::DisplayPosition(int i) const {
+  if (i < 0 || size_t(i) >= botColor.size() || !botColor[size_t(i)]) return {0, 0};
+  const wk::Vec3 p = botColor[size_t(i)]->transform().local_position();
+  const float r = a * wk::kDeg2Rad;
+  return {std::cos(r) * p.x - std::sin(r) * p.y, std::sin(r) * p.x + std::cos(r) * p.y};
+}
+
+void Radar::Place(size_t i, const wk::Vec3& d) {
+  wk::Image* img = botColor[i].Get();
+  if (!img) return;
+  img->transform().set_local_position({d.x, d.z, 0});
+  // The panel does not turn its children on screen; the marker's place carries the turn instead.
+  if (auto* rt = img->GetComponent<wk::RectTransform>()) rt->anchored_position = DisplayPosition(int(i));
+}
+
+void Radar::Name(size_t i, const char* label, const std::string& who) {
+  wk::Image* img = botColor[i].Get();
+  if (!img) return;
+  name_buf_.assign(label);
+  name_buf_.append(who);
+  if (img->entity().name() != name_buf_) img->entity().set_name(name_buf_);
+}
+
+void Radar::Update() {
+  wk::Entity* p = playerTransform.Get();
+  if (!p) return;
+  a = p->transform().euler_angles().y;
+  transform().set_local_rotation(wk::AngleAxis(a, {0, 0, 1}));
+  for (size_t i = kFirstMarker; i < botColor.size(); ++i)
+    if (wk::Image* img = botColor[i].Get()) img->color = calpha;
+
+  npces.clear();
+  if (BotController* b = BotController::Instance()) b->GetSpawnedObjects(npces);
+  std::erase_if(questNPCes, [](const wk::Ref<NPCBehaviour>& r) { return !r; });
+  for (const wk::Ref<NPCBehaviour>& r : questNPCes) npces.push_back(r.Get());
+
+  const wk::Vec3 at = p->transform().position();
+  size_t i = kFirstMarker;
+  for (NPCBehaviour* npc : npces) {
+    if (i >= botColor.size()) return;
+    wk::Image* img = botColor[i].Get();
+    const wk::Vec3 d = npc->transform().position() - at;
+    if (img) {
+      if (glm::dot(d, d) >= kRadiusSqr) {
+        img->color = calpha;
+      } else if (npc->damage < 1) {
+        img->color = kGreen;
+        Name(i, "Friend ", npc->entity().name());
+      } else if (npc->agressive) {
+        img->color = kRed;
+        Name(i, "Enemy ", npc->entity().name());
+      } else {
+        img->color = kYellow;
+        Name(i, "Neutral ", npc->entity().name());
+      }
+      Place(i, d);
+    }
+    ++i;
+  }
+  for (const wk::EntityRef& r : AddedNpc) {
+    if (i >= botColor.size()) return;
+    wk::Entity* f = r.Get();
+    wk::Image* img = botColor[i].Get();
+    if (img && f) {
+      const wk::Vec3 d = f->transform().position() - at;
+      if (glm::dot(d, d) < kRadiusSqr) {
+        img->color = kGreen;
+        Name(i, "Friend ", f->name());
+      } else {
+        img->color = calpha;
+        Name(i, "Clear", std::string());
+      }
+      Place(i, d);
+    }
+    ++i;
+  }
+}
