@@ -13,6 +13,7 @@
 #include "animals/NPCDance.h"
 #include "animals/NPCDontMove.h"
 #include "animals/NPCJump.h"
+#include "animals/SnakeSlither.h"
 #include "animals/SpawnLocations.h"
 #include "animals/SpawnZone.h"
 #include "core/GameSystems.h"
@@ -35,6 +36,7 @@ void RegisterAnimalTypes() {
   r.Add<CullDistances>("CullDistances");
   r.Add<BotController>("BotController");
   r.Add<FlyingNeutralController>("FlyingNeutralController");
+  r.Add<SnakeSlither>("SnakeSlither");
   // The radar reads the spawn controller, so it comes with the animals.
   r.Add<Radar>("Radar");
   RegisterAnimalHooks();
@@ -47,10 +49,14 @@ BotController* SpawnControllerOf(MainConroller& m) {
 
 const char* StateName(NPCBehaviour::States s) {
   switch (s) {
-    case NPCBehaviour::States::Idle: return "Idle";
-    case NPCBehaviour::States::Walk: return "Walk";
-    case NPCBehaviour::States::Agressive: return "Agressive";
-    case NPCBehaviour::States::Panic: return "Panic";
+    case NPCBehaviour::States::Idle:
+      return "Idle";
+    case NPCBehaviour::States::Walk:
+      return "Walk";
+    case NPCBehaviour::States::Agressive:
+      return "Agressive";
+    case NPCBehaviour::States::Panic:
+      return "Panic";
   }
   return "?";
 }

@@ -23,7 +23,8 @@ wk::Vec3 PointAboveGround(const wk::Bounds& box) {
   wk::Vec3 p = SpawnLocations::GetRandomPositionInBounds(box);
   const float top = box.max().y + 0.5f;
   wk::RaycastHit hit;
-  if (wk::Physics::Raycast({p.x, top, p.z}, -wk::kUp, hit, top - box.min().y + 50.0f, kGroundMask) &&
+  if (wk::Physics::Raycast({p.x, top, p.z}, -wk::kUp, hit, top - box.min().y + 50.0f,
+                           kGroundMask) &&
       hit.point.y > p.y)
     p.y = hit.point.y;
   return p;
@@ -75,6 +76,14 @@ void BotController::Init() {
   if (MainConroller* m = MainConroller::Instance()) player = m->player;
   if (!player)
     if (PlayerController* p = PlayerController::Instance()) player = &p->entity();
+  StopRoutine("cr_SpawnCD");
+  start_pending_ = !IsActiveAndEnabled();
+  if (!start_pending_) StartRoutine("cr_SpawnCD", cr_SpawnCD());
+}
+
+void BotController::OnEnable() {
+  if (!start_pending_) return;
+  start_pending_ = false;
   StartRoutine("cr_SpawnCD", cr_SpawnCD());
 }
 

@@ -61,6 +61,7 @@ class BotController : public wk::Component {
 
   static void Describe(wk::TypeBuilder<BotController>& t);
 
+  void OnEnable() override;
   void Update() override;
   void OnDestroy() override;
 
@@ -89,5 +90,8 @@ class BotController : public wk::Component {
   NPCNode* NodeOf(const wk::Entity* e) const;
   wk::Vec3 PlayerPosition() const;
 
+  // Init can come before this component is switched on (the main controller starts first): the
+  // routine then starts as soon as it is.
+  bool start_pending_ = false;
   static inline wk::StaticInstance<BotController> instance;
 };

@@ -38,7 +38,8 @@ void FlyingNeutralController::Start() {
   if (!target || !min || !max || !limits) {
     wk::Log::Error("FlyingNeutralController \"" + entity().Path() +
                    "\": \"TargetPoint\", \"RangeMin\", \"RangeMax\" and \"HeightLimits\" must be "
-                   "children of \"" + centre.Path() + "\"");
+                   "children of \"" +
+                   centre.Path() + "\"");
     return;
   }
   TargetPoint = target->transform().position();

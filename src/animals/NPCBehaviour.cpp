@@ -247,7 +247,8 @@ void NPCBehaviour::SimpleMove(float dt) {
 
 void NPCBehaviour::BattleMove(float dt) {
   wk::Transform& t = trans();
-  if (wk::Entity* tg = target.Get()) target_rotation = YawOnly(tg->transform().position() - t.position());
+  if (wk::Entity* tg = target.Get())
+    target_rotation = YawOnly(tg->transform().position() - t.position());
   t.set_rotation(KeepYaw(glm::slerp(t.rotation(), target_rotation, dt * rotation_speed)));
   if (!AttackRange()) t.set_position(t.position() + t.forward() * (dash_speed * dt));
 }

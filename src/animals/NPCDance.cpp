@@ -17,7 +17,8 @@ wk::Transform& NPCDance::MyTransform() {
 void NPCDance::FixedUpdate() {
   const float dt = wk::Time::FixedDelta();
   wk::Transform& t = MyTransform();
-  if (wk::Entity* tg = target.Get()) target_rotation = YawOnly(tg->transform().position() - t.position());
+  if (wk::Entity* tg = target.Get())
+    target_rotation = YawOnly(tg->transform().position() - t.position());
   t.set_rotation(KeepYaw(glm::slerp(t.rotation(), target_rotation, dt * rotation_speed)));
   t.set_position(t.position() + t.forward() * (speed * dt));
 }

@@ -42,7 +42,8 @@ void Radar::Place(size_t i, const wk::Vec3& d) {
   if (!img) return;
   img->transform().set_local_position({d.x, d.z, 0});
   // The panel does not turn its children on screen; the marker's place carries the turn instead.
-  if (auto* rt = img->GetComponent<wk::RectTransform>()) rt->anchored_position = DisplayPosition(int(i));
+  if (auto* rt = img->GetComponent<wk::RectTransform>())
+    rt->anchored_position = DisplayPosition(int(i));
 }
 
 void Radar::Name(size_t i, const char* label, const std::string& who) {

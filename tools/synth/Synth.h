@@ -429,6 +429,42 @@ inline Signal Lose() {
   return s;
 }
 
+// An animal's call: a voiced tone gliding from f0 to f1 under a swell, with a wobble of pitch
+// (throat), a band of breath noise, and a low pass that decides how dark it sounds.
+struct Call {
+  uint32_t seed;
+  double length, f0, f1;
+  Wave wave;
+  double vibrato_hz, vibrato_depth;  // depth as a fraction of the pitch
+  double breath;                     // noise level against the tone
+  double breath_centre;              // Hz of the noise band
+  double tone_cut;                   // Hz
+  double attack;                     // seconds to full level
+};
+
+inline Signal AnimalCall(const Call& c) {
+  Signal s = Silence(c.length);
+  Lcg rng(c.seed);
+  const double release = std::max(c.length - c.attack - 0.05, 0.05);
+  AddTone(
+      s, 0.0, c.length, c.wave,
+      [&](double t) {
+        return Glide(t, c.f0, c.f1, c.length) *
+               (1.0 + c.vibrato_depth * std::sin(kTwoPi * c.vibrato_hz * t));
+      },
+      [&](double t) { return Swell(t, c.attack, 0.05, release); });
+  LowPass(s, c.tone_cut);
+  if (c.breath > 0.0) {
+    Signal air = Silence(c.length);
+    AddNoise(air, 0.0, c.length, rng,
+             [&](double t) { return Swell(t, c.attack * 0.5, 0.02, release); });
+    BandPass(
+        air, [&](double) { return c.breath_centre; }, 0.8);
+    Mix(s, air, 0.0, c.breath);
+  }
+  return s;
+}
+
 struct Recipe {
   const char* name;
   Signal (*render)();
@@ -450,6 +486,63 @@ inline const std::vector<Recipe>& Recipes() {
       {"coin", Coin, 0.5},
       {"win", Win, 0.8},
       {"lose", Lose, 0.75},
+      // The animals' calls, one per species.
+      {"squeak",
+       [] {
+         return AnimalCall(
+             {101, 0.22, 2400, 3100, Wave::Triangle, 18, 0.04, 0.2, 5000, 7000, 0.01});
+       },
+       0.55},
+      {"hiss",
+       [] {
+         return AnimalCall({103, 0.7, 300, 280, Wave::Sine, 0, 0, 6.0, 5200, 600, 0.08});
+       },
+       0.6},
+      {"bray",
+       [] {
+         return AnimalCall({107, 0.8, 520, 300, Wave::Saw, 7, 0.18, 0.3, 1500, 2200, 0.04});
+       },
+       0.75},
+      {"trumpet",
+       [] {
+         return AnimalCall({109, 1.1, 420, 760, Wave::Saw, 5, 0.05, 0.5, 2400, 3000, 0.08});
+       },
+       0.85},
+      {"roar",
+       [] {
+         return AnimalCall({113, 1.0, 150, 85, Wave::Saw, 23, 0.12, 0.9, 700, 900, 0.06});
+       },
+       0.9},
+      {"snap",
+       [] {
+         return AnimalCall({127, 0.25, 180, 60, Wave::Square, 0, 0, 1.4, 1800, 1600, 0.003});
+       },
+       0.85},
+      {"howl",
+       [] {
+         return AnimalCall({131, 1.3, 380, 560, Wave::Triangle, 5, 0.03, 0.15, 900, 1800, 0.25});
+       },
+       0.75},
+      {"grunt",
+       [] {
+         return AnimalCall({137, 0.35, 120, 95, Wave::Saw, 31, 0.2, 0.6, 500, 700, 0.02});
+       },
+       0.8},
+      {"snort",
+       [] {
+         return AnimalCall({139, 0.45, 90, 70, Wave::Saw, 19, 0.1, 2.2, 900, 600, 0.015});
+       },
+       0.8},
+      {"bellow",
+       [] {
+         return AnimalCall({149, 1.0, 95, 70, Wave::Saw, 11, 0.15, 0.7, 400, 500, 0.05});
+       },
+       0.9},
+      {"shout",
+       [] {
+         return AnimalCall({151, 0.5, 240, 330, Wave::Saw, 6, 0.04, 0.25, 1800, 2500, 0.03});
+       },
+       0.75},
   };
   return recipes;
 }
