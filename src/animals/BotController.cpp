@@ -87,15 +87,6 @@ void BotController::OnEnable() {
   StartRoutine("cr_SpawnCD", cr_SpawnCD());
 }
 
-void BotController::OnDestroy() {
-  for (auto& n : all_inited_npc)
-    if (NPCBehaviour* npc = n->npc.Get()) {
-      npc->OnDestroy.Unsubscribe(n->on_destroy);
-      npc->OnDeath.Unsubscribe(n->on_death);
-      npc->OnEat.Unsubscribe(n->on_eat);
-    }
-}
-
 void BotController::Update() {
   if (wk::Input::GetKeyDown(wk::Key::T)) Spawn(key);
 }
@@ -246,6 +237,12 @@ std::vector<NPCBehaviour*> BotController::GetSpawnedObjects() const {
 }
 
 void BotController::GetSpawnedObjects(std::vector<NPCBehaviour*>& out) const {
+  out.clear();
+  for (const NPCNode* n : objects_spawned)
+    if (NPCBehaviour* npc = n->npc.Get()) out.push_back(npc);
+}
+
+void BotController::GetSpawnedAnimals(std::vector<IAnimal*>& out) const {
   out.clear();
   for (const NPCNode* n : objects_spawned)
     if (NPCBehaviour* npc = n->npc.Get()) out.push_back(npc);

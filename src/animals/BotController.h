@@ -15,7 +15,7 @@
 #include "platform/core/Event.h"
 #include "platform/scene/World.h"
 
-class BotController : public wk::Component {
+class BotController : public wk::Component, public ISpawnedAnimals {
  public:
   // One per animal entity this controller ever initialised; shared by both lists.
   struct NPCNode {
@@ -30,7 +30,7 @@ class BotController : public wk::Component {
     NPCBehaviour* NPC() const { return npc.Get(); }
 
     // The controller's handlers on the animal's events, dropped with the node.
-    wk::Subscription on_destroy, on_death, on_eat;
+    wk::Connection on_destroy, on_death, on_eat;
   };
 
   static BotController* Instance() { return instance.Get(); }
@@ -63,7 +63,6 @@ class BotController : public wk::Component {
 
   void OnEnable() override;
   void Update() override;
-  void OnDestroy() override;
 
   void Init();
   NPCBehaviour* Spawn(const std::string& key);
@@ -72,6 +71,7 @@ class BotController : public wk::Component {
   std::vector<NPCBehaviour*> GetSpawnedObjects() const;
   // The same into a list the caller keeps, so a per-frame reader allocates nothing.
   void GetSpawnedObjects(std::vector<NPCBehaviour*>& out) const;
+  void GetSpawnedAnimals(std::vector<IAnimal*>& out) const override;
   void OnNPCDie(NPCBehaviour* npc);
   void OnNPCEaten(Food* sender);
   void OnNPCDestroy(NPCBehaviour* sender);

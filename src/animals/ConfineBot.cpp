@@ -19,7 +19,7 @@ void ConfineBot::Update() {
 
 void ConfineBot::Wake() {
   if (Food* food = GetComponent<Food>()) {
-    eat_sub_ = food->OnEat.Subscribe([this](Food* f) {
+    food->OnEat.Subscribe(this, [this](Food* f) {
       ++BotController::meals;
       if (ItemEated) ItemEated(f);
       wk::World::Current().Destroy(&entity());
@@ -27,14 +27,9 @@ void ConfineBot::Wake() {
   }
   if (NPCBehaviour* npc = GetComponent<NPCBehaviour>()) {
     npc->Init();
-    death_sub_ = npc->OnDeath.Subscribe([](NPCBehaviour* n) {
+    npc->OnDeath.Subscribe(this, [](NPCBehaviour* n) {
       if (BotController* b = BotController::Instance()) b->OnNPCDie(n);
     });
   }
   init = true;
-}
-
-void ConfineBot::OnDestroy() {
-  if (Food* food = GetComponent<Food>()) food->OnEat.Unsubscribe(eat_sub_);
-  if (NPCBehaviour* npc = GetComponent<NPCBehaviour>()) npc->OnDeath.Unsubscribe(death_sub_);
 }

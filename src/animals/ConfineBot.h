@@ -19,9 +19,7 @@ class ConfineBot : public wk::Component {
 
   static void Describe(wk::TypeBuilder<ConfineBot>& t);
   void Update() override;
-  void OnDestroy() override;
 
  private:
   void Wake();
-  wk::Subscription eat_sub_, death_sub_;
 };

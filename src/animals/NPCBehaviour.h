@@ -127,6 +127,9 @@ class NPCBehaviour : public Food, public IAnimal {
   bool IsGrap() const override { return isGrap; }
   int MaxHp() const override { return max_hp; }
   bool SetFirstFoodValue(StatType stat, int value) override;
+  int Damage() const override { return damage; }
+  bool IsAgressive() const override { return agressive; }
+  wk::Component* AnimalComponent() override { return this; }
 
   // The player's head (or the player itself), where distances are measured to.
   wk::Vec3 PlayerHead() const;

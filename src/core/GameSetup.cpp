@@ -1,6 +1,6 @@
 #include "core/GameSetup.h"
 
-#include "animals/AnimalTypes.h"
+#include "animals/AnimalsTypes.h"
 #include "core/GameSystems.h"
 #include "core/StaticData.h"
 #include "platform/Services.h"
@@ -18,7 +18,7 @@ void InstallGameSystems() {
   GameSystems::Reset();
   // Later parts add their fills here, in any order: the slots keep the creation order.
   InstallPlayerSystems();
-  InstallAnimalSystems();
+  InstallAnimals();
 }
 
 bool GameSetupOk(std::string* error) {

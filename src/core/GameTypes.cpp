@@ -1,6 +1,6 @@
 #include "core/GameTypes.h"
 
-#include "animals/AnimalTypes.h"
+#include "animals/AnimalsTypes.h"
 #include "core/Loading.h"
 #include "core/LvlButton.h"
 #include "core/MainConroller.h"
@@ -11,6 +11,7 @@
 #include "hud/InGamePopup.h"
 #include "hud/InfoWindow.h"
 #include "hud/PopupInfo.h"
+#include "hud/Radar.h"
 #include "hud/Sounder.h"
 #include "platform/PlatformTypes.h"
 #include "platform/scene/Component.h"
@@ -32,10 +33,11 @@ void RegisterGameTypes() {
   r.Add<InfoWindow>("InfoWindow");
   r.Add<Sounder>("Sounder");
   r.Add<CD_Button>("CD_Button");
+  r.Add<Radar>("Radar");
   r.Add<MainConroller>("MainConroller");
   // Player and its HUD (src/player/PlayerTypes.cpp).
   RegisterPlayerTypes();
   // Animals and the animation state hooks their controllers name (after the player: an animal is
   // a Food).
-  RegisterAnimalTypes();
+  RegisterAnimalsTypes(r);
 }

@@ -1,7 +1,13 @@
 #pragma once
-// What the core needs of an animal (rewards, corpse food values). The animals' behaviour
-// component implements it; tests use small stand-ins.
+// What the folders below the animals need of an animal (rewards, corpse food values, what the
+// radar shows). The animals' behaviour component implements it; tests use small stand-ins.
+#include <vector>
+
 #include "core/StatType.h"
+
+namespace wk {
+class Component;
+}
 
 class IAnimal {
  public:
@@ -12,4 +18,17 @@ class IAnimal {
   virtual int MaxHp() const = 0;
   // Sets the value of the first food entry of `stat`; false when the animal has none.
   virtual bool SetFirstFoodValue(StatType stat, int value) = 0;
+  // What the radar reads: harmless (no damage) animals are friends, hostile ones enemies.
+  virtual int Damage() const { return 0; }
+  virtual bool IsAgressive() const { return false; }
+  // The component behind the animal, for its entity (name, position); null for stand-ins.
+  virtual wk::Component* AnimalComponent() { return nullptr; }
+};
+
+// The animals out in the world, in spawn order: what the spawn controller offers to readers below
+// the animals (the radar). Fills `out` (cleared first) so a per-frame reader allocates nothing.
+class ISpawnedAnimals {
+ public:
+  virtual ~ISpawnedAnimals() = default;
+  virtual void GetSpawnedAnimals(std::vector<IAnimal*>& out) const = 0;
 };

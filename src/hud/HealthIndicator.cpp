@@ -1,5 +1,7 @@
 #include "hud/HealthIndicator.h"
 
+#include <algorithm>
+
 #include "platform/core/Time.h"
 #include "player/PlayerController.h"
 
@@ -35,8 +37,9 @@ void HealthIndicator::Update() {
 }
 
 void HealthIndicator::SetAlpha(float a) {
+  // Only the alpha fades: the bar keeps its own colours (a red fill on a dark back).
   for (wk::Shape* s : {sr_back.Get(), sr_fill.Get()})
-    if (s) s->color = wk::Color(1, 1, 1, a);
+    if (s) s->color.a = std::clamp(a, 0.0f, 1.0f);
 }
 
 void HealthIndicator::Show() {

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "animals/BotController.h"
-#include "animals/NPCBehaviour.h"
 #include "platform/scene/World.h"
 
 void Radar::Describe(wk::TypeBuilder<Radar>& t) {
@@ -18,7 +16,12 @@ void Radar::Start() {
   radarObjects.clear();
   for (wk::Image* img : entity().GetComponentsInChildren<wk::Image>()) radarObjects.push_back(img);
   questNPCes.clear();
-  for (NPCBehaviour* npc : w.FindObjectsOfType<NPCBehaviour>()) questNPCes.push_back(npc);
+  spawner_ = {};
+  for (wk::Component* c : w.FindObjectsOfType<wk::Component>()) {
+    if (auto* animal = dynamic_cast<IAnimal*>(c); animal && animal->AnimalComponent())
+      questNPCes.push_back(c);
+    if (spawner_.IsUnset() && dynamic_cast<ISpawnedAnimals*>(c)) spawner_ = c;
+  }
   botColor.assign(radarObjects.size(), nullptr);
   for (size_t i = kFirstMarker; i < radarObjects.size(); ++i) botColor[i] = radarObjects[i];
   npces.reserve(botColor.size() + 64);
@@ -63,28 +66,33 @@ void Radar::Update() {
     if (wk::Image* img = botColor[i].Get()) img->color = calpha;
 
   npces.clear();
-  if (BotController* b = BotController::Instance()) b->GetSpawnedObjects(npces);
-  std::erase_if(questNPCes, [](const wk::Ref<NPCBehaviour>& r) { return !r; });
-  for (const wk::Ref<NPCBehaviour>& r : questNPCes) npces.push_back(r.Get());
+  if (auto* spawner = dynamic_cast<ISpawnedAnimals*>(spawner_.Get()))
+    spawner->GetSpawnedAnimals(npces);
+  std::erase_if(questNPCes, [](const wk::ComponentHandle& h) { return !h.Get(); });
+  for (const wk::ComponentHandle& h : questNPCes)
+    if (auto* animal = dynamic_cast<IAnimal*>(h.Get())) npces.push_back(animal);
 
   const wk::Vec3 at = p->transform().position();
   size_t i = kFirstMarker;
-  for (NPCBehaviour* npc : npces) {
+  for (IAnimal* npc : npces) {
     if (i >= botColor.size()) return;
     wk::Image* img = botColor[i].Get();
-    const wk::Vec3 d = npc->transform().position() - at;
+    wk::Component* body = npc->AnimalComponent();
+    if (!body) continue;
+    const std::string& who = body->entity().name();
+    const wk::Vec3 d = body->transform().position() - at;
     if (img) {
       if (glm::dot(d, d) >= kRadiusSqr) {
         img->color = calpha;
-      } else if (npc->damage < 1) {
+      } else if (npc->Damage() < 1) {
         img->color = kGreen;
-        Name(i, "Friend ", npc->entity().name());
-      } else if (npc->agressive) {
+        Name(i, "Friend ", who);
+      } else if (npc->IsAgressive()) {
         img->color = kRed;
-        Name(i, "Enemy ", npc->entity().name());
+        Name(i, "Enemy ", who);
       } else {
         img->color = kYellow;
-        Name(i, "Neutral ", npc->entity().name());
+        Name(i, "Neutral ", who);
       }
       Place(i, d);
     }

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "core/IAnimal.h"
 #include "platform/scene/Component.h"
 #include "platform/ui/Ui.h"
-
-class NPCBehaviour;
 
 class Radar : public wk::Component {
  public:
   wk::EntityRef playerTransform;
   std::vector<wk::Ref<wk::Image>> radarObjects;
   std::vector<wk::Ref<wk::Image>> botColor;
-  std::vector<NPCBehaviour*> npces;
-  std::vector<wk::Ref<NPCBehaviour>> questNPCes;
+  std::vector<IAnimal*> npces;
+  // Animals behind their components: the handle says when one has been destroyed.
+  std::vector<wk::ComponentHandle> questNPCes;
   std::vector<wk::EntityRef> AddedNpc;
   wk::Color calpha{1, 1, 1, 0};
   float a = 0;
@@ -43,4 +43,6 @@ class Radar : public wk::Component {
   void Place(size_t i, const wk::Vec3& d);
   void Name(size_t i, const char* label, const std::string& who);
   std::string name_buf_;
+  // The spawn controller, as the animals offer it to the HUD.
+  wk::ComponentHandle spawner_;
 };

@@ -71,6 +71,7 @@ class AnimalTest : public ::testing::Test {
     StaticData::MissionLevel = 0;
   }
   void TearDown() override {
+    subs.Clear();
     tw.reset();
     wk::Input::Reset();
     wk::Time::SetScale(1);
@@ -96,6 +97,7 @@ class AnimalTest : public ::testing::Test {
   int Health() { return player->Stats()->GetCurrentValue(StatType::health); }
   void MovePlayer(wk::Vec3 at) { player->transform().set_position(at); }
 
+  wk::Connections subs;  // the tests' own handlers
   std::unique_ptr<TestWorld> tw;
   PlayerController* player = nullptr;
   BotController* bot = nullptr;

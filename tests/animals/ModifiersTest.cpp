@@ -71,7 +71,7 @@ TEST_F(ModifierTest, AConfinedAnimalsDeathAndMealAreReported) {
   auto* npc = tw->Find("Guard")->GetComponent<NPCBehaviour>();
   int deaths = 0;
   Food* eaten = nullptr;
-  bot->OnDeath.Subscribe([&](NPCBehaviour* n) { deaths += n == npc; });
+  bot->OnDeath.Subscribe(subs, [&](NPCBehaviour* n) { deaths += n == npc; });
   ConfineBot::ItemEated = [&](Food* f) { eaten = f; };
   const int gold = StaticData::GoldCurrent;
   npc->TakeDamage(1000);

@@ -6,6 +6,7 @@
 #include "animals/AnimationEventRef.h"
 #include "core/MonoPull.h"
 #include "hud/InGamePopup.h"
+#include "platform/graphics/Shape.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST_P(TakeDamageCases, HealthStatePopupAndDeath) {
   npc->agressive = false;
   npc->Init();
   int deaths = 0;
-  npc->OnDeath.Subscribe([&](NPCBehaviour*) { ++deaths; });
+  npc->OnDeath.Subscribe(subs, [&](NPCBehaviour*) { ++deaths; });
   tw->Frames(1);
 
   npc->TakeDamage(c.damage);
@@ -187,7 +188,7 @@ TEST_F(NPCBehaviourTest, TheAttackAnimationStrikesThePlayerOncePerCooldown) {
   npc->TakeDamage(0);
   const int full = Health();
   int strikes = 0;
-  player->OnAttackEnemy.Subscribe([&](NPCBehaviour* s) { strikes += s == npc; });
+  player->OnAttackEnemy.Subscribe(subs, [&](NPCBehaviour* s) { strikes += s == npc; });
   tw->Advance(3.0);
   // One strike on arrival, then one per cooldown and attack clip (about 1.9 s apart).
   EXPECT_GE(strikes, 1);
@@ -256,6 +257,17 @@ TEST_F(NPCBehaviourTest, SetAnimFindsTheLinksInTheAnimalsOwnTree) {
   EXPECT_EQ(npc->head->name(), "Head");
   ASSERT_NE(npc->indicator.Get(), nullptr);
   EXPECT_EQ(npc->indicator->entity().name(), "HealthBar");
+}
+
+TEST_F(NPCBehaviourTest, TheHealthBarFadesInWithItsOwnColours) {
+  NPCBehaviour* npc = Wolf();
+  wk::Shape* fill = npc->indicator->sr_fill.Get();
+  ASSERT_NE(fill, nullptr);
+  const wk::Color red = fill->color;
+  tw->Advance(1.0);
+  EXPECT_EQ(fill->color, red) << "the fill keeps its colour after fading in";
+  npc->TakeDamage(npc->max_hp / 2);
+  EXPECT_NEAR(npc->indicator->value(), 0.5f, 0.02f);
 }
 
 TEST(AnimationEventRefTest, RelaysByNumberAndASecondInitReplacesTheFirst) {

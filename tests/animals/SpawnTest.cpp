@@ -68,7 +68,7 @@ class SpawnControllerTest : public AnimalTest {};
 TEST_F(SpawnControllerTest, TheCycleWaitsGrowWithTheFillThenOneSecond) {
   Load();
   std::vector<double> at;
-  bot->OnSpawn.Subscribe([&](NPCBehaviour*) { at.push_back(wk::Time::Now()); });
+  bot->OnSpawn.Subscribe(subs, [&](NPCBehaviour*) { at.push_back(wk::Time::Now()); });
   tw->Advance(3.0);
   ASSERT_EQ(at.size(), 3u);
   ASSERT_EQ(bot->objects_spawned.size(), 3u);
@@ -117,7 +117,7 @@ TEST_F(SpawnControllerTest, AnEatenCorpseLeavesAtOnceAndOnEatedFollowsTheReturn)
   npc->TakeDamage(1000);
   bool off_when_told = false;
   int eated = 0;
-  bot->OnEated.Subscribe([&](NPCBehaviour* n) {
+  bot->OnEated.Subscribe(subs, [&](NPCBehaviour* n) {
     ++eated;
     off_when_told = n == npc && !npc->entity().active_self();
   });
@@ -134,8 +134,8 @@ TEST_F(SpawnControllerTest, AReusedEntityIsSubscribedOnce) {
   Load();
   bot->StopRoutine("cr_SpawnCD");
   int inits = 0, deaths = 0;
-  bot->OnInit.Subscribe([&](NPCBehaviour*) { ++inits; });
-  bot->OnDeath.Subscribe([&](NPCBehaviour*) { ++deaths; });
+  bot->OnInit.Subscribe(subs, [&](NPCBehaviour*) { ++inits; });
+  bot->OnDeath.Subscribe(subs, [&](NPCBehaviour*) { ++deaths; });
   NPCBehaviour* first = SpawnAt("Wolf", {3, 0, 0});
   first->TakeDamage(1000);
   first->Eated();

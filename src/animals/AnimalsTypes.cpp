@@ -1,4 +1,4 @@
-#include "animals/AnimalTypes.h"
+#include "animals/AnimalsTypes.h"
 
 #include <map>
 
@@ -18,12 +18,10 @@
 #include "animals/SpawnZone.h"
 #include "core/GameSystems.h"
 #include "core/MainConroller.h"
-#include "hud/Radar.h"
 #include "platform/app/Report.h"
 #include "player/PlayerController.h"
 
-void RegisterAnimalTypes() {
-  wk::TypeRegistry& r = wk::TypeRegistry::Get();
+void RegisterAnimalsTypes(wk::TypeRegistry& r) {
   r.Add<AnimationEventRef>("AnimationEventRef");
   r.Add<NPCBehaviour>("NPCBehaviour");
   r.Add<NPCAutoBattleRange>("NPCAutoBattleRange");
@@ -37,8 +35,6 @@ void RegisterAnimalTypes() {
   r.Add<BotController>("BotController");
   r.Add<FlyingNeutralController>("FlyingNeutralController");
   r.Add<SnakeSlither>("SnakeSlither");
-  // The radar reads the spawn controller, so it comes with the animals.
-  r.Add<Radar>("Radar");
   RegisterAnimalHooks();
 }
 
@@ -62,7 +58,7 @@ const char* StateName(NPCBehaviour::States s) {
 }
 }  // namespace
 
-void InstallAnimalSystems() {
+void InstallAnimals() {
   GameSystems& g = GameSystems::Get();
   BotController::kills = 0;
   BotController::meals = 0;
@@ -73,9 +69,8 @@ void InstallAnimalSystems() {
   g.creation[int(CreationStep::SubscribeKillReward)] = [](MainConroller& m) {
     BotController* b = SpawnControllerOf(m);
     if (!b) return;
-    wk::Ref<MainConroller> main(&m);
-    b->OnDeath.Subscribe([main](NPCBehaviour* npc) {
-      if (MainConroller* mc = main.Get(); mc && npc) mc->RewardForKill(*npc);
+    b->OnDeath.Subscribe(&m, [&m](NPCBehaviour* npc) {
+      if (npc) m.RewardForKill(*npc);
     });
   };
   // The player subscribes its corpse check to the spawn controller's OnDeath in its Init, after
@@ -86,9 +81,8 @@ void InstallAnimalSystems() {
     BotController* b = SpawnControllerOf(m);
     PlayerController* p = m.player ? m.player->GetComponent<PlayerController>() : nullptr;
     if (!b || !p) return;
-    wk::Ref<PlayerController> player(p);
-    b->OnDeath.Subscribe([player](NPCBehaviour* npc) {
-      if (PlayerController* pc = player.Get(); pc && npc) pc->CorpseCheck(npc, npc->eatable_corpse);
+    b->OnDeath.Subscribe(p, [p](NPCBehaviour* npc) {
+      if (npc) p->CorpseCheck(npc, npc->eatable_corpse);
     });
   };
 
