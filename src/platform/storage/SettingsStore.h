@@ -2,6 +2,7 @@
 // Stored settings: int and string values by key. Writes go to memory; Save() commits every pending
 // write in one transaction, so a crash leaves the last committed state whole. A key holds one kind
 // of value: reading it as the other kind gives the default.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,9 +43,29 @@ class SettingsStore {
 // The memory-only store used by tests and by authoring runs that must not touch a player's save.
 std::unique_ptr<SettingsStore> MakeMemoryStore();
 
-// The SQLite store at `path` (created when missing). A file that cannot be used is moved aside
-// under a dated name with one logged error, and a fresh store starts. Never returns null.
-std::unique_ptr<SettingsStore> OpenSqliteStore(const std::string& path);
+struct SqliteStoreOptions {
+  // Seconds on a monotonic clock; tests step it over the minute between repeated save-failure
+  // lines and the minutes between generations. Empty: the steady clock.
+  std::function<double()> clock;
+};
+
+// The SQLite store at `path` (created when missing). Never returns null.
+// - It keeps the last kSettingsGenerations good copies of the file beside it
+//   (SettingsGeneration(path, 1) the newest): one at open and at close when the content changed
+//   since the newest copy, and one at a save at most every few minutes of a long session.
+// - A damaged file is moved aside under a dated name and the newest good generation is put in its
+//   place, with one logged error saying which copy of when; with none, a fresh store starts.
+// - A file in a read-only folder, or in use by another running copy of the game (the folder is
+//   locked for the store's life), is loaded read-only with one logged error: progress made then
+//   is kept in memory only, and Save returns false.
+// - Saves never wait for a lock: a busy or full disk fails the save at once, the changes stay for
+//   the next one, and the failure is logged at most once a minute.
+std::unique_ptr<SettingsStore> OpenSqliteStore(const std::string& path,
+                                               const SqliteStoreOptions& options = {});
+
+constexpr int kSettingsGenerations = 3;
+// The file of generation `n` (1 the newest) of the settings file at `path`.
+std::string SettingsGeneration(const std::string& path, int n);
 
 // The store the game uses, reached from anywhere on the main thread. The runner installs one at
 // start; `Prefs` without a store installed asserts.

@@ -1,8 +1,17 @@
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,8 +35,13 @@ using ValueMap = detail::StoredValueMap;
 constexpr int kKindInt = 0;
 constexpr int kKindString = 1;
 
-// Another copy of the game holding the file briefly should not turn a save into a failure.
-constexpr int kBusyTimeoutMs = 2000;
+// Opening may wait a moment for a tool that reads the file; a save in play never waits (a frame
+// must not stall on a lock), it fails and its changes go with the next save.
+constexpr int kOpenBusyTimeoutMs = 250;
+// A save that keeps failing (disk full, file locked) is logged at most this often.
+constexpr double kFailureLogEveryS = 60;
+// A long session still gets a recent copy.
+constexpr double kGenerationEveryS = 300;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS settings("
@@ -159,16 +173,55 @@ OpenResult Fail(OpenResult result, sqlite3* db, int rc, bool schema_stage) {
   return result;
 }
 
-OpenResult OpenDatabase(const std::string& path) {
+OpenResult Damage(OpenResult result, std::string reason) {
+  result.reason = std::move(reason);
+  result.damaged = true;
+  result.connection.reset();
+  return result;
+}
+
+// `path` as an SQLite URI naming the file, for the query parameters only a URI can carry.
+std::string FileUri(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+      uri += char(c);
+    } else {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    }
+  }
+  return uri;
+}
+
+enum class Access {
+  kReadWrite,
+  kReadOnly,
+  // A read-only file in a folder where SQLite cannot make the WAL's shared-memory file: nobody
+  // can be writing to it, so SQLite may skip its locks.
+  kImmutable,
+};
+
+OpenResult OpenDatabase(const std::string& path, Access access = Access::kReadWrite) {
   OpenResult result;
   auto connection = std::make_unique<Connection>();
-  int rc = sqlite3_open_v2(path.c_str(), &connection->db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc;
+  if (access == Access::kReadWrite) {
+    rc = sqlite3_open_v2(path.c_str(), &connection->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                         nullptr);
+  } else if (access == Access::kReadOnly) {
+    rc = sqlite3_open_v2(path.c_str(), &connection->db, SQLITE_OPEN_READONLY, nullptr);
+  } else {
+    rc = sqlite3_open_v2((FileUri(path) + "?immutable=1").c_str(), &connection->db,
+                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  }
   sqlite3* db = connection->db;
   result.connection = std::move(connection);
   if (rc != SQLITE_OK) return Fail(std::move(result), db, rc, false);
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db, kOpenBusyTimeoutMs);
   // Closing checkpoints the WAL into the main file; until the file has passed its checks, that
   // would write into a damaged file that is about to be kept aside for a look.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -177,36 +230,54 @@ OpenResult OpenDatabase(const std::string& path) {
   std::string check;
   rc = RunFixed(db, "PRAGMA quick_check", &check);
   if (rc != SQLITE_OK) return Fail(std::move(result), db, rc, false);
-  if (check != "ok") {
-    result.reason = "quick_check: " + check;
-    result.damaged = true;
-    result.connection.reset();
-    return result;
-  }
+  if (check != "ok") return Damage(std::move(result), "quick_check: " + check);
 
-  // WAL with FULL sync: a commit is on disk when Save returns, and a crash mid-save leaves the
-  // previous commit whole. NORMAL could lose the last commit on power loss.
-  std::string mode;
-  rc = RunFixed(db, "PRAGMA journal_mode=WAL", &mode);
-  if (rc != SQLITE_OK) return Fail(std::move(result), db, rc, false);
-  if (mode != "wal") {
-    // Some file systems cannot share memory for WAL; the rollback journal is still atomic.
-    Log::Info("settings file " + path + " keeps journal mode " + mode);
-  }
-  rc = RunFixed(db, "PRAGMA synchronous=FULL");
-  if (rc != SQLITE_OK) return Fail(std::move(result), db, rc, false);
-
-  rc = RunFixed(db, kSchema);
+  // Another program's database is not a settings file, even if it is a sound one.
+  std::string tables;
+  rc = RunFixed(db,
+                "SELECT count(*) || ',' || count(CASE WHEN name = 'settings' THEN 1 END) "
+                "FROM sqlite_schema WHERE type = 'table'",
+                &tables);
   if (rc != SQLITE_OK) return Fail(std::move(result), db, rc, true);
-
-  Connection& c = *result.connection;
-  const std::pair<const char*, sqlite3_stmt**> statements[] = {
-      {"BEGIN IMMEDIATE", &c.begin}, {"COMMIT", &c.commit}, {"ROLLBACK", &c.rollback},
-      {kUpsert, &c.upsert},          {kDelete, &c.remove},  {kDeleteAll, &c.remove_all},
-  };
-  for (const auto& [sql, stmt] : statements) {
-    rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
+  const bool has_settings = !tables.ends_with(",0");
+  if (!has_settings && tables != "0,0") {
+    return Damage(std::move(result), "it holds tables but no settings table");
+  }
+  if (has_settings) {
+    sqlite3_stmt* columns = nullptr;
+    rc = sqlite3_prepare_v2(db, kSelectAll, -1, &columns, nullptr);
+    sqlite3_finalize(columns);
     if (rc != SQLITE_OK) return Fail(std::move(result), db, rc, true);
+  }
+
+  if (access == Access::kReadWrite) {
+    // WAL with FULL sync: a commit is on disk when Save returns, and a crash mid-save leaves the
+    // previous commit whole. NORMAL could lose the last commit on power loss.
+    std::string mode;
+    rc = RunFixed(db, "PRAGMA journal_mode=WAL", &mode);
+    if (rc != SQLITE_OK) return Fail(std::move(result), db, rc, false);
+    if (mode != "wal") {
+      // Some file systems cannot share memory for WAL; the rollback journal is still atomic.
+      Log::Info("settings file " + path + " keeps journal mode " + mode);
+    }
+    rc = RunFixed(db, "PRAGMA synchronous=FULL");
+    if (rc != SQLITE_OK) return Fail(std::move(result), db, rc, false);
+
+    rc = RunFixed(db, kSchema);
+    if (rc != SQLITE_OK) return Fail(std::move(result), db, rc, true);
+
+    Connection& c = *result.connection;
+    const std::pair<const char*, sqlite3_stmt**> statements[] = {
+        {"BEGIN IMMEDIATE", &c.begin}, {"COMMIT", &c.commit}, {"ROLLBACK", &c.rollback},
+        {kUpsert, &c.upsert},          {kDelete, &c.remove},  {kDeleteAll, &c.remove_all},
+    };
+    for (const auto& [sql, stmt] : statements) {
+      rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
+      if (rc != SQLITE_OK) return Fail(std::move(result), db, rc, true);
+    }
+  } else if (!has_settings) {
+    // An empty database, read-only: nothing stored yet.
+    return result;
   }
 
   sqlite3_stmt* select = nullptr;
@@ -225,12 +296,188 @@ OpenResult OpenDatabase(const std::string& path) {
   return result;
 }
 
+bool Exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+void RemoveFile(const std::string& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+}
+
+// A rename is durable only once the folder holding it is synced.
+void SyncFolder(const std::string& file) {
+  std::string folder = fs::path(file).parent_path().string();
+  if (folder.empty()) folder = ".";
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+std::string LocalTime(std::time_t t, const char* format) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, format, &tm);
+  return text;
+}
+
+std::string ModifiedAt(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return "an unknown time";
+  return LocalTime(st.st_mtime, "%Y-%m-%d %H:%M:%S");
+}
+
+// Copies the committed content of `db` into a new generation and rotates the older ones down.
+// The copy is checked before it replaces anything, so a generation is always a good file.
+bool WriteGeneration(sqlite3* db, const std::string& path, std::string* error) {
+  const std::string fresh = path + ".generation-new";
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) RemoveFile(fresh + suffix);
+  sqlite3* dest = nullptr;
+  int rc =
+      sqlite3_open_v2(fresh.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* backup = sqlite3_backup_init(dest, "main", db, "main");
+    if (!backup) {
+      rc = sqlite3_errcode(dest);
+    } else {
+      sqlite3_backup_step(backup, -1);
+      rc = sqlite3_backup_finish(backup);
+    }
+  }
+  // The copy takes the source's WAL flag; a generation is a single file, also for a read-only
+  // folder where a WAL could not be opened.
+  if (rc == SQLITE_OK) rc = RunFixed(dest, "PRAGMA journal_mode=DELETE");
+  std::string check;
+  if (rc == SQLITE_OK) rc = RunFixed(dest, "PRAGMA quick_check", &check);
+  if (rc != SQLITE_OK) *error = dest ? sqlite3_errmsg(dest) : sqlite3_errstr(rc);
+  if (rc == SQLITE_OK && check != "ok") *error = "the copy failed its check: " + check;
+  sqlite3_close_v2(dest);
+  if (!error->empty()) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) RemoveFile(fresh + suffix);
+    return false;
+  }
+  std::error_code ec;
+  for (int n = kSettingsGenerations - 1; n >= 1; --n) {
+    if (Exists(SettingsGeneration(path, n)))
+      fs::rename(SettingsGeneration(path, n), SettingsGeneration(path, n + 1), ec);
+  }
+  fs::rename(fresh, SettingsGeneration(path, 1), ec);
+  if (ec) {
+    *error = ec.message();
+    return false;
+  }
+  SyncFolder(path);
+  return true;
+}
+
+// The values of the newest generation that passes its checks, with its file name.
+struct Generation {
+  std::string file;
+  ValueMap values;
+  std::string skipped;  // damaged newer generations, for the log line
+};
+
+std::optional<Generation> NewestGoodGeneration(const std::string& path) {
+  Generation g;
+  for (int n = 1; n <= kSettingsGenerations; ++n) {
+    const std::string file = SettingsGeneration(path, n);
+    if (!Exists(file)) continue;
+    OpenResult opened = OpenDatabase(file, Access::kImmutable);
+    if (opened.connection) {
+      g.file = file;
+      g.values = std::move(opened.values);
+      return g;
+    }
+    g.skipped += (g.skipped.empty() ? "" : ", ") + fs::path(file).filename().string();
+  }
+  return std::nullopt;
+}
+
+// Puts a copy of `generation` in place of the settings file, durably, through a temporary name,
+// so a crash leaves either no file or the whole copy.
+bool RestoreGeneration(const std::string& generation, const std::string& path, std::string* error) {
+  const std::string temporary = path + ".restoring";
+  std::error_code ec;
+  fs::copy_file(generation, temporary, fs::copy_options::overwrite_existing, ec);
+  if (!ec) {
+    const int fd = open(temporary.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0) ec = std::error_code(errno, std::generic_category());
+    if (fd >= 0) close(fd);
+  }
+  if (!ec) fs::rename(temporary, path, ec);
+  if (ec) {
+    *error = ec.message();
+    RemoveFile(temporary);
+    return false;
+  }
+  SyncFolder(path);
+  return true;
+}
+
+// Held for the life of a writing store: a second running copy of the game finds the folder
+// locked. The lock goes with the process, also when it is killed.
+class FolderLock {
+ public:
+  enum class State { kHeld, kHeldElsewhere, kUnavailable };
+
+  explicit FolderLock(const std::string& file) {
+    std::string folder = fs::path(file).parent_path().string();
+    if (folder.empty()) folder = ".";
+    // CLOEXEC: a program the game starts (a browser for a link) must not inherit the lock.
+    fd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      state_ = State::kHeld;
+      return;
+    }
+    // Only a lock held by someone else says so; a file system without locks must not keep the
+    // player's progress from being saved.
+    if (errno == EWOULDBLOCK) state_ = State::kHeldElsewhere;
+    close(fd_);
+    fd_ = -1;
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  State state() const { return state_; }
+
+ private:
+  int fd_ = -1;
+  State state_ = State::kUnavailable;
+};
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 class SqliteStore final : public detail::StoredValues {
  public:
-  SqliteStore(std::string path, std::unique_ptr<Connection> connection, ValueMap values)
+  SqliteStore(std::string path, std::unique_ptr<Connection> connection, ValueMap values,
+              std::unique_ptr<FolderLock> lock, std::function<double()> clock)
       : StoredValues(std::move(values)),
         path_(std::move(path)),
-        connection_(std::move(connection)) {}
+        connection_(std::move(connection)),
+        lock_(std::move(lock)),
+        clock_(clock ? std::move(clock) : SteadySeconds) {
+    sqlite3_busy_timeout(connection_->db, 0);
+    last_generation_at_ = clock_();
+    // A copy is due when the content is not the newest generation's (a first run, or a run that
+    // ended without closing the store).
+    const std::optional<Generation> newest = NewestGoodGeneration(path_);
+    changed_since_generation_ =
+        !newest || newest->file != SettingsGeneration(path_, 1) || newest->values != Values();
+    if (changed_since_generation_) KeepGeneration();
+  }
+
+  ~SqliteStore() override {
+    if (changed_since_generation_) KeepGeneration();
+  }
 
   void SetInt(std::string_view key, int value) override { Put(key, value); }
   void SetString(std::string_view key, std::string_view value) override {
@@ -251,16 +498,35 @@ class SqliteStore final : public detail::StoredValues {
 
   bool Save() override {
     if (!pending_delete_all_ && pending_.empty()) return true;
-    Connection& c = *connection_;
     std::string error;
-    bool ok = Run(c.db, c.begin, &error);
-    if (ok && pending_delete_all_) ok = Run(c.db, c.remove_all, &error);
+    if (!Commit(&error)) {
+      ReportFailure(error);
+      return false;
+    }
+    if (failed_saves_ > 0) {
+      Log::Info("settings file " + path_ + ": saved again after " + std::to_string(failed_saves_) +
+                " failed saves");
+      failed_saves_ = 0;
+      last_failure_log_ = -1;
+    }
+    pending_.clear();
+    pending_delete_all_ = false;
+    changed_since_generation_ = true;
+    if (clock_() - last_generation_at_ >= kGenerationEveryS) KeepGeneration();
+    return true;
+  }
+
+ private:
+  bool Commit(std::string* error) {
+    Connection& c = *connection_;
+    bool ok = Run(c.db, c.begin, error);
+    if (ok && pending_delete_all_) ok = Run(c.db, c.remove_all, error);
     for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
       const std::string& key = it->first;
       const std::optional<Value>& value = it->second;
       if (!value) {
         sqlite3_bind_text(c.remove, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        ok = Run(c.db, c.remove, &error);
+        ok = Run(c.db, c.remove, error);
         continue;
       }
       sqlite3_bind_text(c.upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -274,24 +540,41 @@ class SqliteStore final : public detail::StoredValues {
         sqlite3_bind_null(c.upsert, 3);
         sqlite3_bind_text(c.upsert, 4, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
       }
-      ok = Run(c.db, c.upsert, &error);
+      ok = Run(c.db, c.upsert, error);
     }
-    if (ok) ok = Run(c.db, c.commit, &error);
+    if (ok) ok = Run(c.db, c.commit, error);
     // Bound texts point into pending_, which is about to change.
     sqlite3_clear_bindings(c.upsert);
     sqlite3_clear_bindings(c.remove);
-    if (!ok) {
-      if (!sqlite3_get_autocommit(c.db)) Run(c.db, c.rollback, nullptr);
-      Log::Error("settings file " + path_ + ": save failed (" + error +
-                 "); the changes are kept for the next save");
-      return false;
-    }
-    pending_.clear();
-    pending_delete_all_ = false;
-    return true;
+    if (!ok && !sqlite3_get_autocommit(c.db)) Run(c.db, c.rollback, nullptr);
+    return ok;
   }
 
- private:
+  // A game saves at every kill: a full disk would otherwise write a line each time.
+  void ReportFailure(const std::string& error) {
+    ++failed_saves_;
+    const double now = clock_();
+    if (last_failure_log_ >= 0 && now - last_failure_log_ < kFailureLogEveryS) return;
+    std::string line = "settings file " + path_ + ": save failed (" + error + ")";
+    if (failed_saves_ > 1) line += ", " + std::to_string(failed_saves_) + " failed saves so far";
+    Log::Error(line + "; the changes are kept and saved as soon as a save works");
+    last_failure_log_ = now;
+  }
+
+  void KeepGeneration() {
+    last_generation_at_ = clock_();
+    // An empty store is nothing worth a copy: it would only push a good one out.
+    if (Values().empty()) return;
+    std::string error;
+    if (WriteGeneration(connection_->db, path_, &error)) {
+      changed_since_generation_ = false;
+    } else if (!generation_error_logged_) {
+      generation_error_logged_ = true;
+      Log::Error("settings file " + path_ + ": cannot keep a copy (" + error +
+                 "); the file itself is saved as usual");
+    }
+  }
+
   void Put(std::string_view key, Value value) {
     PutValue(key, value);
     Pending(key) = std::move(value);
@@ -305,23 +588,34 @@ class SqliteStore final : public detail::StoredValues {
 
   std::string path_;
   std::unique_ptr<Connection> connection_;
+  std::unique_ptr<FolderLock> lock_;
+  std::function<double()> clock_;
   // Key -> value to write, or nullopt to delete. Kept whole until a save commits.
   std::map<std::string, std::optional<Value>, std::less<>> pending_;
   bool pending_delete_all_ = false;
+  int failed_saves_ = 0;
+  double last_failure_log_ = -1;
+  bool changed_since_generation_ = false;
+  double last_generation_at_ = 0;
+  bool generation_error_logged_ = false;
 };
 
-bool Exists(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(p, ec));
-}
+// A save that cannot be written (read-only folder, another copy running): values live in memory
+// for the run. Said once at open; Save says no without a line each time.
+class ReadOnlyStore final : public detail::StoredValues {
+ public:
+  explicit ReadOnlyStore(ValueMap values) : StoredValues(std::move(values)) {}
+  void SetInt(std::string_view key, int value) override { PutValue(key, value); }
+  void SetString(std::string_view key, std::string_view value) override {
+    PutValue(key, std::string(value));
+  }
+  void DeleteKey(std::string_view key) override { EraseValue(key); }
+  void DeleteAll() override { ClearValues(); }
+  bool Save() override { return false; }
+};
 
 std::string AsideName(const std::string& path) {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  const std::string base = path + ".broken-" + stamp;
+  const std::string base = path + ".broken-" + LocalTime(std::time(nullptr), "%Y%m%d-%H%M%S");
   std::string name = base;
   for (int n = 1; Exists(name) || Exists(name + "-wal") || Exists(name + "-shm"); ++n) {
     name = base + "-" + std::to_string(n);
@@ -355,13 +649,11 @@ bool MoveAside(const std::string& path, const std::string& aside, std::string* e
   return true;
 }
 
-std::unique_ptr<SettingsStore> StoreFrom(const std::string& path, OpenResult opened) {
+void ReportKeyless(const std::string& path, const OpenResult& opened) {
   if (opened.keyless_rows > 0) {
     Log::Error("settings file " + path + ": ignored " + std::to_string(opened.keyless_rows) +
                " stored values without a key");
   }
-  return std::make_unique<SqliteStore>(path, std::move(opened.connection),
-                                       std::move(opened.values));
 }
 
 std::unique_ptr<SettingsStore> MemoryFallback(const std::string& message) {
@@ -369,9 +661,48 @@ std::unique_ptr<SettingsStore> MemoryFallback(const std::string& message) {
   return MakeMemoryStore();
 }
 
+bool Writable(const std::string& path) {
+  std::string folder = fs::path(path).parent_path().string();
+  if (folder.empty()) folder = ".";
+  if (access(folder.c_str(), W_OK) != 0) return false;
+  return !Exists(path) || access(path.c_str(), W_OK) == 0;
+}
+
+// The save as it can be read without writing anything: the file itself, else (damaged) its newest
+// good generation. `why` says why it is read-only.
+std::unique_ptr<SettingsStore> OpenReadOnly(const std::string& path, const std::string& why) {
+  std::string line = "settings file " + path + " " + why;
+  ValueMap values;
+  if (Exists(path)) {
+    OpenResult opened = OpenDatabase(path, Access::kReadOnly);
+    // Without write access to the folder SQLite cannot make the WAL's shared-memory file.
+    if (!opened.connection && !opened.damaged) opened = OpenDatabase(path, Access::kImmutable);
+    if (opened.connection) {
+      ReportKeyless(path, opened);
+      values = std::move(opened.values);
+      line += ": loaded it read-only";
+    } else if (std::optional<Generation> g = NewestGoodGeneration(path)) {
+      values = std::move(g->values);
+      line += " and cannot be read (" + opened.reason + "): loaded the copy of " +
+              ModifiedAt(g->file) + " from " + g->file + " read-only";
+    } else {
+      line += " and cannot be read (" + opened.reason + "): started with an empty store";
+    }
+  } else {
+    line += ": started with an empty store";
+  }
+  Log::Error(line + "; progress made in this run will not be kept");
+  return std::make_unique<ReadOnlyStore>(std::move(values));
+}
+
 }  // namespace
 
-std::unique_ptr<SettingsStore> OpenSqliteStore(const std::string& path) {
+std::string SettingsGeneration(const std::string& path, int n) {
+  return path + ".generation-" + std::to_string(n);
+}
+
+std::unique_ptr<SettingsStore> OpenSqliteStore(const std::string& path,
+                                               const SqliteStoreOptions& options) {
   if (path.empty()) return MemoryFallback("no settings file given");
 
   const fs::path parent = fs::path(path).parent_path();
@@ -384,8 +715,25 @@ std::unique_ptr<SettingsStore> OpenSqliteStore(const std::string& path) {
     }
   }
 
-  OpenResult opened = OpenDatabase(path);
-  if (opened.connection) return StoreFrom(path, std::move(opened));
+  auto lock = std::make_unique<FolderLock>(path);
+  if (lock->state() == FolderLock::State::kHeldElsewhere) {
+    return OpenReadOnly(path, "is in use by another running copy of the game");
+  }
+  if (!Writable(path)) return OpenReadOnly(path, "is in a read-only place");
+
+  auto store_from = [&](OpenResult opened) -> std::unique_ptr<SettingsStore> {
+    ReportKeyless(path, opened);
+    return std::make_unique<SqliteStore>(path, std::move(opened.connection),
+                                         std::move(opened.values), std::move(lock), options.clock);
+  };
+
+  // SQLite takes an empty file for a new database; with a good copy beside it, it is a save that
+  // lost its content.
+  std::error_code size_ec;
+  const bool emptied = Exists(path) && fs::file_size(path, size_ec) == 0 && !size_ec &&
+                       NewestGoodGeneration(path).has_value();
+  OpenResult opened = emptied ? Damage(OpenResult{}, "it is empty") : OpenDatabase(path);
+  if (opened.connection) return store_from(std::move(opened));
   if (!opened.damaged) {
     return MemoryFallback("settings file " + path + " cannot be opened (" + opened.reason + ")");
   }
@@ -396,12 +744,25 @@ std::unique_ptr<SettingsStore> OpenSqliteStore(const std::string& path) {
     return MemoryFallback("settings file " + path + " is damaged (" + opened.reason +
                           ") and cannot be moved aside (" + move_error + ")");
   }
-  Log::Error("settings file " + path + " is damaged (" + opened.reason + "); moved it to " + aside +
-             " and started fresh");
+  std::string line =
+      "settings file " + path + " is damaged (" + opened.reason + "); moved it to " + aside;
+  const std::optional<Generation> newest = NewestGoodGeneration(path);
+  std::string restore_error;
+  if (newest && RestoreGeneration(newest->file, path, &restore_error)) {
+    line += " and restored the copy of " + ModifiedAt(newest->file) + " from " + newest->file;
+    if (!newest->skipped.empty()) line += " (damaged too: " + newest->skipped + ")";
+  } else if (newest) {
+    line += "; the copy " + newest->file + " cannot be restored (" + restore_error +
+            "), so it started fresh";
+  } else {
+    line += " and started fresh, with no good copy to restore";
+  }
+  Log::Error(line);
 
   OpenResult fresh = OpenDatabase(path);
-  if (fresh.connection) return StoreFrom(path, std::move(fresh));
-  return MemoryFallback("fresh settings file " + path + " cannot be opened (" + fresh.reason + ")");
+  if (fresh.connection) return store_from(std::move(fresh));
+  return MemoryFallback("settings file " + path + " cannot be opened after its repair (" +
+                        fresh.reason + ")");
 }
 
 }  // namespace wk

@@ -16,11 +16,13 @@ namespace wk::detail {
 // taking the key for missing.
 struct WideInt {
   long long value;
+  friend bool operator==(const WideInt&, const WideInt&) = default;
 };
 // A row that holds no usable value (NULL, a blob, text in an int row, an unknown kind): the key is
 // present, its value is not. Only a file read back from disk holds these; writing the key mends it.
 struct Damaged {
   std::string holds;
+  friend bool operator==(const Damaged&, const Damaged&) = default;
 };
 
 using StoredValue = std::variant<int, std::string, WideInt, Damaged>;

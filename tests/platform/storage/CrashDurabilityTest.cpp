@@ -1,4 +1,5 @@
-// A writer killed at a random moment must leave exactly one whole committed round on disk.
+// A writer killed at a random moment must leave exactly one whole committed round on disk, and
+// good copies beside it. WILDKIN_LONG_TESTS=1 runs 1,000 kills instead of 100.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,18 +9,20 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 
 #include "platform/core/Log.h"
-#include "platform/storage/SettingsStore.h"
 #include "platform/storage/ScratchDir.h"
+#include "platform/storage/SettingsStore.h"
 
 namespace wk {
 namespace {
 
 constexpr int kKeys = 20;
 constexpr int kKills = 100;
+constexpr int kLongKills = 1000;
 constexpr int kMaxDelayUs = 30000;
 
 std::string Key(int i) {
@@ -28,8 +31,16 @@ std::string Key(int i) {
 
 // Every round writes different bytes: SQLite skips rows that did not change, and a test that
 // rewrites the same payload would prove nothing.
+// Its length wanders over a few pages, so commits also grow and shrink the file.
 std::string Payload(int round) {
-  return "round " + std::to_string(round) + " " + std::string(static_cast<size_t>(round % 97), '*');
+  const size_t length = static_cast<size_t>((round * 7919) % 12000);
+  return "round " + std::to_string(round) + " " +
+         std::string(length, static_cast<char>('A' + round % 26));
+}
+
+int Kills() {
+  const char* long_run = std::getenv("WILDKIN_LONG_TESTS");
+  return long_run && std::string(long_run) == "1" ? kLongKills : kKills;
 }
 
 [[noreturn]] void WriteRoundsUntilKilled(const std::string& path, int report_fd) {
@@ -58,7 +69,8 @@ TEST(SqliteCrashTest, AKilledWriterLeavesOneWholeCommittedRound) {
   int last_reported = 0;
   int caught_in_flight = 0;
 
-  for (int kill_no = 0; kill_no < kKills; ++kill_no) {
+  const int kills = Kills();
+  for (int kill_no = 0; kill_no < kills; ++kill_no) {
     SCOPED_TRACE("kill " + std::to_string(kill_no));
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -102,6 +114,21 @@ TEST(SqliteCrashTest, AKilledWriterLeavesOneWholeCommittedRound) {
     last_reported = round;
   }
   EXPECT_GT(last_reported, 0);
+  // Whatever moment the kills hit, the copies kept beside the file are good: with the file
+  // damaged, the newest one comes back, a committed round.
+  test::WriteFile(path, "damaged");
+  {
+    Log::Capture log;
+    auto store = OpenSqliteStore(path);
+    EXPECT_EQ(log.Errors(), 1);
+    EXPECT_TRUE(log.Contains("restored the copy")) << log.Lines().front().text;
+    const int round = store->GetInt(Key(0));
+    EXPECT_GT(round, 0);
+    EXPECT_LE(round, last_reported);
+    for (int i = 1; i < kKeys; ++i) ASSERT_EQ(store->GetInt(Key(i), -1), round) << Key(i);
+    EXPECT_EQ(store->GetString("payload"), Payload(round));
+  }
+  RecordProperty("kills", kills);
   RecordProperty("rounds_committed", last_reported);
   RecordProperty("kills_between_commit_and_report", caught_in_flight);
 }
