@@ -148,13 +148,6 @@ bool DeepNesting(bool bounded) {
   return bounded || (s && std::string(s) == "1");
 }
 
-// Kills and wins add to the stored experience and gold; off until the progression store clamps
-// what it reads (WILDKIN_FUZZ_PROGRESS=1 turns it on).
-bool ProgressArithmetic() {
-  const char* s = std::getenv("WILDKIN_FUZZ_PROGRESS");
-  return s && std::string(s) == "1";
-}
-
 // Runs `one` on the corpus files as they are, then on mutations until the time is up; a case
 // that runs longer than kHangSeconds stops the program with its input saved.
 void Fuzz(const std::string& kind, bool deep_nesting,
@@ -397,11 +390,10 @@ TEST_F(SettingsFuzz, SettingsFiles) {
       wk::Prefs::Install(store.get());
       wildkin_testing::ResetStaticData();
       StaticData::Load();
-      if (ProgressArithmetic()) {  // what play does next with what was read
-        StaticData::ExpTotal();
-        StaticData::AddExp(50);
-        StaticData::AddGold(50);
-      }
+      // What play does next with what was read: kills and wins add experience and gold.
+      StaticData::ExpTotal();
+      StaticData::AddExp(50);
+      StaticData::AddGold(50);
       for (const std::string& k : keys) {
         store->GetInt(k, 7);
         store->GetString(k, "d");
