@@ -900,14 +900,15 @@ Json RegionGroups(Builder& b) {
     for (int tx = 0; tx < kTiles; ++tx) {
       int counts[kRegionCount] = {}, dry = 0, total = 0;
       float top = -1e9f;
-      for (float z = 1; z < kTile; z += 2)
-        for (float x = 1; x < kTile; x += 2) {
+      // Every grid point of the tile, its edges included: the box must clear all of them.
+      for (float z = 0; z <= kTile; z += kCellSize)
+        for (float x = 0; x <= kTile; x += kCellSize) {
           const vec2 p(-kHalfSize + float(tx * kTile) + x, -kHalfSize + float(tz * kTile) + z);
+          top = std::max(top, b.H(p));
           ++total;
           if (!b.Inside(p) || b.H(p) < kWaterLevel + 0.1f) continue;
           ++dry;
           ++counts[b.RegionAt(p)];
-          top = std::max(top, b.H(p));
         }
       if (dry * 10 < total * 3) continue;
       int best = 0;

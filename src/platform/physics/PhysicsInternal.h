@@ -13,6 +13,7 @@
 
 #include "platform/physics/Collider.h"
 #include "platform/physics/ContactDiff.h"
+#include "platform/physics/GroundKeeper.h"
 #include "platform/physics/PhysicsService.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -237,6 +238,7 @@ class PhysicsWorld {
   bool order_dirty_ = false;
   bool unloading_ = false;
   int64_t steps_ = 0;
+  GroundKeeper keeper_;
 
   std::vector<Contact> committed_, gathered_, next_;
   std::vector<ContactEvent> events_, sorted_events_;

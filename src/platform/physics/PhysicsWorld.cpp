@@ -142,6 +142,7 @@ void PhysicsWorld::Step(float dt) {
   WriteBack();
   Gather();
   Deliver();
+  keeper_.AfterStep(bodies_, colliders_);
 }
 
 }  // namespace wk::detail
