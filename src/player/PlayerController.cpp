@@ -224,8 +224,9 @@ void PlayerController::Update() {
   }
   wk::Transform& t = trans();
   // The body keeps its vertical speed: moving the transform is a teleport it follows, so gravity
-  // and jumps still act while the stick drives.
-  t.set_position(t.position() + t.forward() * (motion_speed * dt));
+  // and jumps still act while the stick drives. Standing still writes nothing, or the body would
+  // be teleported every step and never fall asleep.
+  if (motion_speed != 0 && dt > 0) t.set_position(t.position() + t.forward() * (motion_speed * dt));
   if (wk::Animator* a = anim.Get()) {
     a->SetBool("Moving", h != 0 || v != 0);
     a->SetFloat("Speed", a->CurrentStateName(0) == "Attack1"

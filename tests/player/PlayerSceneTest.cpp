@@ -15,6 +15,7 @@
 #include "platform/graphics/Shape.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 #include "player/Food.h"
 #include "player/PlayerController.h"
 #include "player/water_barrel.h"
@@ -254,6 +255,23 @@ TEST_F(GameScenePlayerTest, EatPopupStaysOnScreenWhileItIsShown) {
     tw.Frames(1);
   }
   EXPECT_GT(frames, 30);
+}
+
+}  // namespace
+
+namespace {
+
+// Standing still writes no pose, so the body comes to rest and sleeps; the stick wakes it.
+TEST_F(GameScenePlayerTest, StandingStillLetsTheBodySleep) {
+  auto* body = tw.Find("World/Player")->GetComponent<wk::Rigidbody>();
+  ASSERT_NE(body, nullptr);
+  tw.Advance(4);
+  EXPECT_TRUE(body->IsSleeping());
+  const wk::Vec3 rest = tw.Find("World/Player")->transform().position();
+  wk::Input::InjectAxis("Vertical", 1);
+  tw.Advance(0.5);
+  EXPECT_FALSE(body->IsSleeping());
+  EXPECT_GT(glm::length(tw.Find("World/Player")->transform().position() - rest), 1.0f);
 }
 
 }  // namespace

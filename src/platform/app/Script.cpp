@@ -275,11 +275,15 @@ void ScriptService::Run(const ScriptCommand& c) {
       keys_down_.push_back(c.target);
       return;
     case ScriptCommand::Kind::Press: {
-      UiService* ui = World::Current().GetService<UiService>();
-      if (!ui || !ui->ClickButton(c.target))
-        Log::Error(where + "no interactable button \"" + c.target + "\"");
-      else
-        Log::Info(where + "pressed \"" + c.target + "\"");
+      // Pressed at the UI's step of the next frame, like a pointer press of the desktop client.
+      UiService* ui = UiService::Get();
+      if (!ui) return Log::Error(where + "no interactable button \"" + c.target + "\"");
+      ui->QueueClick(c.target, [where, target = c.target](bool clicked) {
+        if (clicked)
+          Log::Info(where + "pressed \"" + target + "\"");
+        else
+          Log::Error(where + "no interactable button \"" + target + "\"");
+      });
       return;
     }
     case ScriptCommand::Kind::Call: {

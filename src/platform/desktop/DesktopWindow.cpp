@@ -87,7 +87,7 @@ struct DesktopWindow::Impl {
   void ReleaseInput() {
     for (wk::Key k : std::vector<wk::Key>(held)) SetKey(k, false);
     Input::SetGamepadAxes(0, 0);
-    if (UiService* ui = UiService::Get()) ui->CancelPointers();
+    if (UiService* ui = UiService::Get()) ui->QueueCancelPointers();
     mouse_down = false;
     fingers.clear();
   }
@@ -300,16 +300,16 @@ bool DesktopWindow::PumpEvents() {
       case SDL_MOUSEBUTTONDOWN:
         if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
         im.mouse_down = true;
-        if (ui) ui->PointerDown(im.MouseToPixels(ev.button.x, ev.button.y), kMousePointer);
+        if (ui) ui->QueuePointerDown(im.MouseToPixels(ev.button.x, ev.button.y), kMousePointer);
         break;
       case SDL_MOUSEMOTION:
         if (ev.motion.which == SDL_TOUCH_MOUSEID || !im.mouse_down) break;
-        if (ui) ui->PointerMove(im.MouseToPixels(ev.motion.x, ev.motion.y), kMousePointer);
+        if (ui) ui->QueuePointerMove(im.MouseToPixels(ev.motion.x, ev.motion.y), kMousePointer);
         break;
       case SDL_MOUSEBUTTONUP:
         if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
         if (im.mouse_down && ui)
-          ui->PointerUp(im.MouseToPixels(ev.button.x, ev.button.y), kMousePointer);
+          ui->QueuePointerUp(im.MouseToPixels(ev.button.x, ev.button.y), kMousePointer);
         im.mouse_down = false;
         break;
       case SDL_FINGERDOWN:
@@ -325,12 +325,12 @@ bool DesktopWindow::PumpEvents() {
                              [id](const auto& kv) { return kv.second == id; }))
             ++id;
           im.fingers[ev.tfinger.fingerId] = id;
-          if (ui) ui->PointerDown(p, id);
+          if (ui) ui->QueuePointerDown(p, id);
         } else if (it != im.fingers.end()) {
           if (ev.type == SDL_FINGERMOTION) {
-            if (ui) ui->PointerMove(p, it->second);
+            if (ui) ui->QueuePointerMove(p, it->second);
           } else {
-            if (ui) ui->PointerUp(p, it->second);
+            if (ui) ui->QueuePointerUp(p, it->second);
             im.fingers.erase(it);
           }
         }

@@ -40,6 +40,7 @@ struct State {
   std::array<bool, kKeyCount> held{};  // this frame
   std::array<bool, kKeyCount> down{};
   std::array<bool, kKeyCount> up{};
+  bool any_down = false;  // this frame
   Vec2 gamepad{0, 0};
   std::map<std::string, float, std::less<>> injected;
   std::set<std::string, std::less<>> warned;
@@ -107,6 +108,9 @@ std::string_view Input::KeyName(Key k) {
 bool Input::GetKeyDown(Key k) {
   return Valid(k) && S().down[int(k)];
 }
+bool Input::AnyKeyDown() {
+  return S().any_down;
+}
 bool Input::GetKey(Key k) {
   return Valid(k) && S().held[int(k)];
 }
@@ -149,7 +153,9 @@ void Input::ClearInjected() {
 
 void Input::BeginFrame() {
   State& s = S();
+  s.any_down = false;
   for (int i = 0; i < kKeyCount; ++i) {
+    s.any_down = s.any_down || s.went_down[i];
     s.down[i] = s.went_down[i];
     s.up[i] = s.went_up[i];
     // A tap that went down and up between two frames still reads as held for this one frame.
@@ -166,6 +172,7 @@ void Input::Reset() {
   s.held = {};
   s.down = {};
   s.up = {};
+  s.any_down = false;
   s.gamepad = {0, 0};
   s.injected.clear();
   s.warned.clear();

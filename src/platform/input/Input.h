@@ -88,6 +88,8 @@ class Input {
   static float GetAxis(std::string_view name);
 
   static bool GetKeyDown(Key k);
+  // Whether any key went down this frame.
+  static bool AnyKeyDown();
   static bool GetKey(Key k);
   static bool GetKeyUp(Key k);
   static bool GetKeyDown(std::string_view name) { return GetKeyDown(KeyFromName(name)); }

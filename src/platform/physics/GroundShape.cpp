@@ -5,6 +5,69 @@
 
 namespace wk::detail {
 
+namespace {
+
+// The point of triangle abc nearest to p (Ericson, Real-Time Collision Detection, 5.1.5).
+btVector3 NearestOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b,
+                            const btVector3& c) {
+  const btVector3 ab = b - a, ac = c - a, ap = p - a;
+  const float d1 = ab.dot(ap), d2 = ac.dot(ap);
+  if (d1 <= 0 && d2 <= 0) return a;
+  const btVector3 bp = p - b;
+  const float d3 = ab.dot(bp), d4 = ac.dot(bp);
+  if (d3 >= 0 && d4 <= d3) return b;
+  const float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+  const btVector3 cp = p - c;
+  const float d5 = ab.dot(cp), d6 = ac.dot(cp);
+  if (d6 >= 0 && d5 <= d6) return c;
+  const float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+  const float va = d3 * d6 - d5 * d4;
+  if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+    return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  const float denom = 1.0f / (va + vb + vc);
+  return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+}  // namespace
+
+bool GroundShape::Nearest(const btVector3& centre, float reach, btVector3& nearest) const {
+  const btVector3 r(reach, 0, reach);
+  const btVector3 lo = (centre - r) / m_localScaling + m_localOrigin;
+  const btVector3 hi = (centre + r) / m_localScaling + m_localOrigin;
+  if (!std::isfinite(lo.x()) || !std::isfinite(lo.z()) || !std::isfinite(hi.x()) ||
+      !std::isfinite(hi.z()) || !std::isfinite(centre.y()))
+    return false;
+  const int x0 = std::max(0, int(std::floor(std::max(lo.x(), -1.0f))));
+  const int z0 = std::max(0, int(std::floor(std::max(lo.z(), -1.0f))));
+  const int x1 = std::min(m_heightStickWidth - 1, int(std::ceil(std::min(hi.x(), 1e9f))));
+  const int z1 = std::min(m_heightStickLength - 1, int(std::ceil(std::min(hi.z(), 1e9f))));
+  float best = reach * reach;
+  bool found = false;
+  btVector3 v00, v01, v10, v11;
+  auto consider = [&](const btVector3& a, const btVector3& b, const btVector3& c) {
+    const btVector3 q = NearestOnTriangle(centre, a, b, c);
+    const float d2 = (q - centre).length2();
+    if (d2 < best) {
+      best = d2;
+      nearest = q;
+      found = true;
+    }
+  };
+  // The same two triangles per cell as the collision shape, cut from (x, z + 1) to (x + 1, z).
+  for (int j = z0; j < z1; ++j)
+    for (int x = x0; x < x1; ++x) {
+      getVertex(x, j, v00);
+      getVertex(x, j + 1, v01);
+      getVertex(x + 1, j, v10);
+      getVertex(x + 1, j + 1, v11);
+      consider(v00, v01, v10);
+      consider(v10, v01, v11);
+    }
+  return found;
+}
+
 void GroundShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabb_min,
                                       const btVector3& aabb_max) const {
   // Grid space: vertex (x, z) of the grid sits at x, z.

@@ -15,6 +15,10 @@ class GroundShape : public btHeightfieldTerrainShape {
 
   void processAllTriangles(btTriangleCallback* callback, const btVector3& aabb_min,
                            const btVector3& aabb_max) const override;
+
+  // The point of the ground nearest to `centre` (in the shape's own space) among the triangles
+  // within `reach` of it, across and along; false when none is that close.
+  bool Nearest(const btVector3& centre, float reach, btVector3& nearest) const;
 };
 
 }  // namespace wk::detail

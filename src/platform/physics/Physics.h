@@ -28,6 +28,9 @@ struct RaycastHit {
 class Physics {
  public:
   static constexpr int kIgnoreRaycastLayer = 2;
+  // Searchers and zones: triggers that look for things on the ground, never at the ground itself.
+  static constexpr int kSearcherLayer = 11;
+  static constexpr int kGroundLayer = 12;
   static constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
   // Every layer but "ignore ray cast".
   static constexpr uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);

@@ -13,6 +13,7 @@
 
 #include "platform/physics/Collider.h"
 #include "platform/physics/ContactDiff.h"
+#include "platform/physics/GroundContact.h"
 #include "platform/physics/GroundKeeper.h"
 #include "platform/physics/PhysicsService.h"
 #include "platform/physics/Rigidbody.h"
@@ -222,6 +223,7 @@ class PhysicsWorld {
   Party PartyOf(const ColliderLink& c) const;
   Contact* FindCommitted(uint64_t key);
 
+  GroundContactCreate ground_contact_;
   btDefaultCollisionConfiguration config_;
   btCollisionDispatcher dispatcher_{&config_};
   btDbvtBroadphase broadphase_;

@@ -23,7 +23,9 @@
 // as any destroy does).
 //
 // Scene settings: "physics": { "gravity": [x, y, z], "ignore": [[a, b], ...] } (layer pairs that
-// neither collide nor report contacts). Defaults: (0, -9.81, 0), everything collides.
+// neither collide nor report contacts). Defaults: (0, -9.81, 0), everything collides except the
+// searchers' layer (11) with the ground's (12): a trigger that follows a body would otherwise test
+// the terrain's triangles under it every step for nothing.
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -38,9 +38,12 @@ ColliderLink* PhysicsWorld::Resolve(const ObjectTag* tag, int index) {
 
 PhysicsWorld::PhysicsWorld() {
   broadphase_.getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
+  RegisterGroundContact(dispatcher_, ground_contact_);
   world_.setGravity(ToBt(gravity_));
   // Static colliders only move when code moves them; we update their boxes then.
   world_.setForceUpdateAllAabbs(false);
+  ignore_[Physics::kSearcherLayer] |= 1u << Physics::kGroundLayer;
+  ignore_[Physics::kGroundLayer] |= 1u << Physics::kSearcherLayer;
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -91,6 +94,8 @@ void PhysicsWorld::RefreshAll() {
 
 void PhysicsWorld::LoadSettings(const Scene& scene) {
   ignore_.fill(0);
+  ignore_[Physics::kSearcherLayer] |= 1u << Physics::kGroundLayer;
+  ignore_[Physics::kGroundLayer] |= 1u << Physics::kSearcherLayer;
   Vec3 g(0, -9.81f, 0);
   const std::string where = "Scene \"" + scene.name() + "\": physics ";
   auto it = scene.settings.find("physics");

@@ -1,6 +1,7 @@
 #include "platform/ui/RectTransform.h"
 
 #include "platform/ui/Canvas.h"
+#include "platform/ui/UiService.h"
 
 namespace wk {
 
@@ -12,7 +13,29 @@ void RectTransform::Describe(TypeBuilder<RectTransform>& t) {
       .Field("size_delta", &RectTransform::size_delta);
 }
 
+namespace {
+void Current() {
+  if (UiService* ui = UiService::Get()) ui->EnsureLayout();
+}
+}  // namespace
+
+Rect RectTransform::ScreenRect() const {
+  Current();
+  return screen_rect_;
+}
+
+Vec2 RectTransform::ScreenScale() const {
+  Current();
+  return screen_scale_;
+}
+
+Vec2 RectTransform::RectSize() const {
+  Current();
+  return local_size_;
+}
+
 Canvas* RectTransform::canvas() const {
+  Current();
   return canvas_.Get();
 }
 

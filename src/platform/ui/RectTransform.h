@@ -29,11 +29,12 @@ class RectTransform : public Component {
   static void Describe(TypeBuilder<RectTransform>& t);
 
   // Where the last layout pass put this element on the screen (pixels, bottom-left, Y up).
-  Rect ScreenRect() const { return screen_rect_; }
+  // Each of these first lays the UI out when this frame's layout is not current.
+  Rect ScreenRect() const;
   // Pixels per canvas unit along x and y at the last layout (canvas scale times local scales).
-  Vec2 ScreenScale() const { return screen_scale_; }
+  Vec2 ScreenScale() const;
   // Size of the rect in canvas units (its parent's rect, anchors and size_delta), as last laid out.
-  Vec2 RectSize() const { return local_size_; }
+  Vec2 RectSize() const;
   // The canvas this element belongs to at the last layout (null when none above it).
   Canvas* canvas() const;
   // Written by the UI service's layout pass only.

@@ -6,8 +6,10 @@
 
 namespace wk {
 
+using ui_detail::AsGraphic;
 using ui_detail::Frame;
-using ui_detail::Live;
+using ui_detail::Parts;
+using ui_detail::PartsOf;
 using ui_detail::RectOf;
 
 namespace {
@@ -34,7 +36,8 @@ struct LayoutPass {
   void Visit(Entity& e, const Frame& parent) {
     if (!e.ActiveInHierarchy() || e.destroyed()) return;
     Frame f = parent;
-    if (RectTransform* rt = e.GetComponent<RectTransform>()) {
+    const Parts parts = PartsOf(e);
+    if (RectTransform* rt = parts.rect) {
       const Vec2 amin = rt->anchor_min * parent.size;
       const Vec2 amax = rt->anchor_max * parent.size;
       const Vec2 size = (amax - amin) + rt->size_delta;
@@ -47,7 +50,7 @@ struct LayoutPass {
       f.origin = pivot_screen - rt->pivot * size * f.scale;
       Place(*rt, f);
     }
-    if (!VisitOwn(e, f)) return;
+    if (!VisitOwn(e, parts, f)) return;
     for (size_t i = 0; i < e.children().size(); ++i) Visit(*e.children()[i], f);
   }
 
@@ -55,22 +58,22 @@ struct LayoutPass {
     rt.SetLayoutResult(RectOf(f), f.scale, f.size, canvas);
   }
 
-  bool VisitOwn(Entity& e, const Frame& f) {
+  bool VisitOwn(Entity& e, const Parts& parts, const Frame& f) {
     using HK = UiService::Impl::HitKind;
     const Rect r = RectOf(f);
-    Joystick* joy = Live<Joystick>(e);
+    Joystick* joy = parts.joystick;
     if (joy && !joy->visible) return false;
-    Button* btn = Live<Button>(e);
-    Slider* slider = Live<Slider>(e);
+    Button* btn = parts.button;
+    Slider* slider = parts.slider;
 
     if (slider) ArrangeSlider(*slider);
     if (joy && joy->knob) joy->knob->anchored_position = joy->KnobOffset();
-    if (GridLayoutGroup* grid = Live<GridLayoutGroup>(e)) grid->Arrange(f.size);
+    if (GridLayoutGroup* grid = parts.grid) grid->Arrange(f.size);
 
     bool has_graphic = false;
     for (size_t i = 0; i < e.components().size(); ++i) {
       Component* c = e.components()[i].get();
-      auto* g = dynamic_cast<Graphic*>(c);
+      Graphic* g = c->destroyed() ? nullptr : AsGraphic(c);
       if (!g || !g->IsActiveAndEnabled()) continue;
       has_graphic = true;
       DrawItem item;
@@ -82,11 +85,12 @@ struct LayoutPass {
         item.color *= tint;
         item.alpha = tint.a;
       }
-      if (auto* img = dynamic_cast<Image*>(g)) {
+      if (&g->type() == TypeRegistry::Of<Image>()) {
+        auto* img = static_cast<Image*>(g);
         item.kind = DrawItem::Kind::Image;
         img->set_fill_amount(img->fill_amount);
         item.fill = img->fill_amount;
-      } else if (dynamic_cast<Text*>(g)) {
+      } else {
         item.kind = DrawItem::Kind::Text;
       }
       Push(item, g);
@@ -163,20 +167,6 @@ struct LayoutPass {
   }
 };
 
-// Draw order key of a root canvas: sorting order, then scene (the loaded scene, then the one that
-// survives loads), then position in the hierarchy.
-struct CanvasKey {
-  Canvas* canvas;
-  int sorting_order;
-  int scene_rank;
-  std::vector<int> path;
-  bool operator<(const CanvasKey& o) const {
-    if (sorting_order != o.sorting_order) return sorting_order < o.sorting_order;
-    if (scene_rank != o.scene_rank) return scene_rank < o.scene_rank;
-    return path < o.path;
-  }
-};
-
 }  // namespace
 
 void UiService::Layout() {
@@ -185,27 +175,34 @@ void UiService::Layout() {
   im.draw_handles.clear();
   im.hits.clear();
   im.laid_out = true;
+  ++layout_count_;
   World* w = World::TryCurrent();
-  std::vector<CanvasKey> roots;
+  size_t n = 0;
   for (const Ref<Canvas>& ref : im.canvases) {
     Canvas* c = ref.Get();
     if (!c || !c->IsActiveAndEnabled()) continue;
     Entity& e = c->entity();
     // A canvas inside another one is laid out as part of the outer canvas' tree.
-    if (e.parent() && e.parent()->GetComponentInParent<Canvas>()) continue;
-    CanvasKey key{c, c->sorting_order, 0, {}};
+    bool nested = false;
+    for (const Entity* p = e.parent(); p && !nested; p = p->parent()) nested = PartsOf(*p).canvas;
+    if (nested) continue;
+    if (im.roots.size() <= n) im.roots.emplace_back();
+    ui_detail::CanvasKey& key = im.roots[n++];
+    key.canvas = c;
+    key.sorting_order = c->sorting_order;
+    key.scene_rank = (w && e.scene() == &w->persistent_scene()) ? 1 : 0;
+    key.path.clear();
     for (const Entity* x = &e; x; x = x->parent()) key.path.push_back(x->sibling_index());
     std::reverse(key.path.begin(), key.path.end());
-    if (w && e.scene() == &w->persistent_scene()) key.scene_rank = 1;
-    roots.push_back(std::move(key));
   }
-  std::sort(roots.begin(), roots.end());
+  std::sort(im.roots.begin(), im.roots.begin() + std::ptrdiff_t(n));
 
-  for (const CanvasKey& key : roots) {
-    Canvas& c = *key.canvas;
+  for (size_t k = 0; k < n; ++k) {
+    Canvas& c = *im.roots[k].canvas;
     LayoutPass pass{im, screen_, &c, c.world_space()};
     Entity& e = c.entity();
-    RectTransform* rt = e.GetComponent<RectTransform>();
+    const Parts parts = PartsOf(e);
+    RectTransform* rt = parts.rect;
     Frame f;
     if (!pass.world) {
       const float s = c.ScaleFactor(screen_);
@@ -218,9 +215,13 @@ void UiService::Layout() {
       f.origin = -pivot * size;
     }
     if (rt) pass.Place(*rt, f);
-    if (!pass.VisitOwn(e, f)) continue;
+    if (!pass.VisitOwn(e, parts, f)) continue;
     for (size_t i = 0; i < e.children().size(); ++i) pass.Visit(*e.children()[i], f);
   }
+}
+
+void UiService::EnsureLayout() {
+  if (!impl_->laid_out) Layout();
 }
 
 const std::vector<DrawItem>& UiService::Drawables() {

@@ -6,8 +6,6 @@
 
 namespace wk {
 
-using ui_detail::Live;
-
 UiService::Impl::Target UiService::Impl::Resolve(Vec2 p) const {
   for (size_t i = hits.size(); i-- > 0;) {
     const Hit& h = hits[i];
@@ -23,10 +21,11 @@ UiService::Impl::Target UiService::Impl::Resolve(Vec2 p) const {
     }
     // Presses on a plain graphic go to the nearest button, slider or stick above it.
     for (Entity* e = &c->entity(); e; e = e->parent()) {
-      if (Button* b = Live<Button>(*e)) return {HitKind::Button, b, true};
-      if (Slider* s = Live<Slider>(*e)) return {HitKind::Slider, s, true};
-      if (Joystick* j = Live<Joystick>(*e); j && j->visible) return {HitKind::Joystick, j, true};
-      if (e->GetComponent<Canvas>()) break;
+      const ui_detail::Parts parts = ui_detail::PartsOf(*e);
+      if (parts.button) return {HitKind::Button, parts.button, true};
+      if (parts.slider) return {HitKind::Slider, parts.slider, true};
+      if (Joystick* j = parts.joystick; j && j->visible) return {HitKind::Joystick, j, true};
+      if (parts.canvas) break;
     }
     return t;
   }
@@ -169,7 +168,7 @@ void UiService::CancelPointers() {
 }
 
 bool UiService::PointerOverUi(Vec2 px) {
-  if (!impl_->laid_out) Layout();
+  EnsureLayout();
   return impl_->Resolve({px.x, screen_.y - px.y}).hit;
 }
 

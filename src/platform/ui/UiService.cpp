@@ -8,8 +8,6 @@
 
 namespace wk {
 
-using ui_detail::Live;
-
 UiService::UiService() : impl_(std::make_unique<Impl>()) {}
 UiService::~UiService() = default;
 
@@ -46,8 +44,49 @@ void UiService::RemoveTextMesh(TextMesh* t) {
   std::erase_if(impl_->text_meshes, [t](const Ref<TextMesh>& r) { return !r || r.Get() == t; });
 }
 
+void UiService::QueuePointerDown(Vec2 px, int pointer_id) {
+  impl_->queue.push_back({Impl::Queued::Kind::Down, px, pointer_id, {}, {}});
+}
+void UiService::QueuePointerMove(Vec2 px, int pointer_id) {
+  impl_->queue.push_back({Impl::Queued::Kind::Move, px, pointer_id, {}, {}});
+}
+void UiService::QueuePointerUp(Vec2 px, int pointer_id) {
+  impl_->queue.push_back({Impl::Queued::Kind::Up, px, pointer_id, {}, {}});
+}
+void UiService::QueueCancelPointers() {
+  impl_->queue.push_back({Impl::Queued::Kind::CancelAll, {0, 0}, 0, {}, {}});
+}
+void UiService::QueueClick(std::string path, std::function<void(bool)> done) {
+  impl_->queue.push_back({Impl::Queued::Kind::Click, {0, 0}, 0, std::move(path), std::move(done)});
+}
+
 void UiService::BeginFrame() {
-  if (!impl_->laid_out) return;
+  // Events queued by the handlers themselves wait for the next frame.
+  impl_->dispatching.swap(impl_->queue);
+  for (Impl::Queued& q : impl_->dispatching) {
+    switch (q.kind) {
+      case Impl::Queued::Kind::Down:
+        PointerDown(q.px, q.pointer_id);
+        break;
+      case Impl::Queued::Kind::Move:
+        PointerMove(q.px, q.pointer_id);
+        break;
+      case Impl::Queued::Kind::Up:
+        PointerUp(q.px, q.pointer_id);
+        break;
+      case Impl::Queued::Kind::CancelAll:
+        CancelPointers();
+        break;
+      case Impl::Queued::Kind::Click: {
+        const bool clicked = ClickButton(q.path);
+        if (q.done) q.done(clicked);
+        break;
+      }
+    }
+  }
+  impl_->dispatching.clear();
+  if (!Input::AnyKeyDown()) return;
+  EnsureLayout();
   // A shortcut key clicks the topmost interactable button that shows it, once per key per frame.
   impl_->shortcut_keys_seen.clear();
   for (size_t i = impl_->hits.size(); i-- > 0;) {
@@ -66,7 +105,7 @@ void UiService::BeginFrame() {
 }
 
 void UiService::EndFrame() {
-  Layout();
+  impl_->laid_out = false;
 }
 
 void UiService::SceneUnloading(Scene&) {
@@ -78,6 +117,7 @@ void UiService::SceneUnloading(Scene&) {
     if (cap.kind == Impl::HitKind::Joystick) static_cast<Joystick*>(c)->ResetStick();
   }
   impl_->captures.clear();
+  impl_->queue.clear();
   impl_->draw.clear();
   impl_->draw_handles.clear();
   impl_->hits.clear();
@@ -86,7 +126,7 @@ void UiService::SceneUnloading(Scene&) {
 
 Button* UiService::FindButtonByShortcut(std::string_view key) {
   if (key.empty()) return nullptr;
-  if (!impl_->laid_out) Layout();
+  EnsureLayout();
   Button* fallback = nullptr;
   for (size_t i = impl_->hits.size(); i-- > 0;) {
     const Impl::Hit& h = impl_->hits[i];
@@ -103,7 +143,7 @@ bool UiService::ClickButton(std::string_view entity_path_or_name) {
   World* w = World::TryCurrent();
   Entity* e = w ? w->Find(entity_path_or_name) : nullptr;
   if (!e) return false;
-  Button* b = Live<Button>(*e);
+  Button* b = ui_detail::PartsOf(*e).button;
   if (!b || !b->IsInteractable()) return false;
   b->pressed = true;
   b->pressed = false;

@@ -5,8 +5,10 @@
 // Coordinates: rect transforms are in canvas units (the canvas' reference resolution) with Y up.
 // Screen rects are in pixels, x/y = bottom-left corner, Y up. Pointer events come in SDL's
 // convention (pixels, Y down from the top-left) and are converted inside the service.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,22 +46,45 @@ class UiService : public Service {
 
   static UiService* Get();
 
-  // Clicks the topmost interactable button whose shortcut key went down this frame (so the input
-  // service must run before this one).
+  // When button handlers run. Every UI event reaches game code at one step of the frame: its
+  // start, in this BeginFrame, after the input service has turned key changes into this frame's
+  // edges and before any component's Start, FixedUpdate or Update. First the queued events, in
+  // the order they came: the desktop client's pointer presses, drags, releases and cancels, and
+  // scripted presses; then the buttons whose shortcut key went down this frame (the topmost
+  // interactable one per key). Headless and desktop alike. An event queued while a frame runs
+  // (a handler, or the script service, whose BeginFrame comes after this one) waits for the
+  // next frame's start.
   void BeginFrame() override;
-  // The layout pass, after the frame's destroys and scene load, so rects and the draw list match
-  // what is drawn next.
+  // Marks the layout stale: the frame may have changed anything. Nothing is laid out here; the
+  // next call that needs rects, hits or the draw list lays out first (see EnsureLayout), so a
+  // frame nobody draws or asks about costs nothing.
   void EndFrame() override;
   void SceneUnloading(Scene&) override;
 
   void SetScreenSize(float w, float h);
   Vec2 screen_size() const { return screen_; }
 
-  // Lays out every canvas for the current screen size and rebuilds the draw list. Runs each frame;
-  // call it directly after moving things when you need fresh rects at once.
+  // Lays out every canvas for the current screen size and rebuilds the draw list and the hit
+  // list. Call it directly after moving things within a frame when you need fresh rects at once.
   void Layout();
+  // Lays out unless this frame's layout is still current. RectTransform's rect getters, the
+  // draw list, pointer hits and shortcuts call it, so whoever asks gets the current frame.
+  void EnsureLayout();
+  // Layout passes run so far (for tests and benchmarks).
+  int64_t layout_count() const { return layout_count_; }
 
-  // Pointer events in SDL convention: pixels, Y down from the top-left.
+  // Queued pointer events, in SDL convention (pixels, Y down from the top-left): the desktop
+  // client hands every pointer event in here; they run at the next frame's start.
+  void QueuePointerDown(Vec2 screen_px, int pointer_id = 0);
+  void QueuePointerMove(Vec2 screen_px, int pointer_id = 0);
+  void QueuePointerUp(Vec2 screen_px, int pointer_id = 0);
+  void QueueCancelPointers();
+  // A scripted press and release of the button at the entity path (or name), at the next
+  // frame's start; `done` hears whether it clicked.
+  void QueueClick(std::string entity_path_or_name, std::function<void(bool clicked)> done = {});
+
+  // The same events dispatched at once: what the frame's UI step runs, and what tests of the
+  // pointer rules call directly.
   void PointerDown(Vec2 screen_px, int pointer_id = 0);
   void PointerMove(Vec2 screen_px, int pointer_id = 0);
   void PointerUp(Vec2 screen_px, int pointer_id = 0);
@@ -95,6 +120,7 @@ class UiService : public Service {
  private:
   std::unique_ptr<Impl> impl_;
   Vec2 screen_{1280, 720};
+  int64_t layout_count_ = 0;
 };
 
 }  // namespace wk

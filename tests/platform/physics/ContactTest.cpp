@@ -307,3 +307,39 @@ TEST_F(Contacts, NoExitsWhileASceneUnloads) {
 }
 
 }  // namespace
+
+namespace {
+
+// A body resting on the ground with a searcher trigger around it, a berry trigger in its reach.
+std::string SearcherScene(int searcher_layer) {
+  return R"({"entities": [
+    {"name": "Ground", "layer": 12, "components": [
+       {"type": "TerrainCollider", "columns": 17, "rows": 17, "cell_size": 2, "amplitude": 0}]},
+    {"name": "Berry", "position": [1.5, 0.5, 0],
+     "components": [{"type": "SphereCollider", "is_trigger": true, "radius": 0.5}]},
+    {"name": "Animal", "layer": 9, "position": [0, 1.01, 0],
+     "components": [{"type": "Rigidbody", "freeze_rotation_x": true, "freeze_rotation_z": true},
+                    {"type": "CapsuleCollider", "radius": 0.5, "height": 2}],
+     "children": [{"name": "Searcher", "layer": )" +
+         std::to_string(searcher_layer) + R"(, "components": [
+        {"type": "SphereCollider", "is_trigger": true, "radius": 3}, {"type": "ContactRecorder"}]}]}]})";
+}
+
+TEST_F(Contacts, SearchersOnTheirLayerFindWhatLiesOnTheGroundButNotTheGround) {
+  for (int layer : {0, wk::Physics::kSearcherLayer}) {
+    SCOPED_TRACE(layer);
+    TestWorld tw;
+    tw.Load(SearcherScene(layer));
+    EXPECT_TRUE(wk::Physics::GetIgnoreLayerCollision(wk::Physics::kSearcherLayer,
+                                                     wk::Physics::kGroundLayer));
+    tw.Frames(10, kStep);
+    auto* searcher = Get<ContactRecorder>(tw, "Animal/Searcher");
+    const auto& ev = searcher->events;
+    EXPECT_NE(std::find(ev.begin(), ev.end(), "enter Berry"), ev.end());
+    EXPECT_EQ(std::find(ev.begin(), ev.end(), "enter Ground") != ev.end(), layer == 0);
+    // The body stands on the ground either way.
+    EXPECT_NEAR(tw.Find("Animal")->transform().position().y, 1.0f, 0.05f);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+// What each animal-sized body costs free play, against Bullet alone doing the same physics.
+//
+// The game side is the "game" scene in free play (mission level 0) with N stand-in animals added:
+// a capsule rigid body on the animals' layer that walks on the terrain and idles in turns, with a
+// searcher trigger on the searchers' layer following it. The bare side is a plain Bullet world
+// built in the same run from the same heightfield: the player's compound capsule with its two
+// triggers, the food and water colliders, and the same N capsules with their searchers walked the
+// same way. Both step 0.02 s; the game runs frames of 1/60 s as the headless runner does.
+//
+//   bench_scaling                       the table: 0, 10, 30, 60 bodies, both sides in turn,
+//                                       median of --runs runs (5) of --seconds game seconds (20)
+//   bench_scaling --mode game|bare --bodies N [--seconds S]
+//                                       one side once (for timing whole processes side by side)
+//
+// Game seconds per wall second are printed for each side ("x real time") with their ratio.
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/StaticData.h"
+#include "platform/core/Time.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/scene/World.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+constexpr float kStep = 0.02f;
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kAnimalLayer = 9;
+constexpr int kSearcherLayer = 11;
+constexpr float kRadius = 0.5f, kHeight = 2.0f, kSearchRadius = 3.5f;
+constexpr float kWalkSpeed = 3.0f, kWalkSeconds = 6.0f, kIdleSeconds = 4.0f;
+constexpr float kArea = 60.0f;  // animals wander within ±kArea of the centre
+
+// One animal's walk, the same on both sides: walk towards a waypoint, then stand still a while.
+struct Gait {
+  float phase = 0;
+  float heading = 0;
+  bool Walking(float t) const {
+    return std::fmod(t + phase, kWalkSeconds + kIdleSeconds) < kWalkSeconds;
+  }
+  // Horizontal velocity at time t and position (x, z): turns back towards the centre at the edge.
+  void Velocity(float t, float x, float z, float& vx, float& vz) {
+    if (!Walking(t)) {
+      vx = vz = 0;
+      return;
+    }
+    if (std::abs(x) > kArea || std::abs(z) > kArea) heading = std::atan2(-x, -z);
+    heading += 0.01f;
+    vx = std::sin(heading) * kWalkSpeed;
+    vz = std::cos(heading) * kWalkSpeed;
+  }
+};
+
+std::vector<Gait> MakeGaits(int n) {
+  std::vector<Gait> g(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    g[size_t(i)].phase = float(i) * 1.37f;
+    g[size_t(i)].heading = float(i) * 2.4f;
+  }
+  return g;
+}
+
+void StartPoint(int i, float& x, float& z) {
+  const float a = float(i) * 2.39996f, r = 8.0f + 50.0f * std::sqrt(float(i + 1) / 61.0f);
+  x = std::sin(a) * r;
+  z = std::cos(a) * r;
+}
+
+// The stand-in animal of the game side.
+struct BenchAnimal : wk::Component {
+  Gait gait;
+  wk::Rigidbody* body = nullptr;
+  void FixedUpdate() override {
+    if (!body) body = GetComponent<wk::Rigidbody>();
+    const wk::Vec3 p = transform().position();
+    float vx = 0, vz = 0;
+    const bool walking = gait.Walking(float(wk::Time::Now()));
+    gait.Velocity(float(wk::Time::Now()), p.x, p.z, vx, vz);
+    // An idle animal leaves its body alone, so the body can fall asleep.
+    if (walking) body->set_velocity({vx, body->velocity().y, vz});
+  }
+};
+
+struct GameSide {
+  TestWorld tw;
+  const wk::Heightfield* ground = nullptr;
+
+  bool Load(int bodies) {
+    static bool registered = false;
+    if (!registered) {
+      wk::TypeRegistry::Get().Add<BenchAnimal>("BenchAnimal");
+      registered = true;
+    }
+    StaticData::MissionLevel = 0;
+    if (!tw.world().LoadSceneNow("game").ok) return false;
+    auto* terrain = tw.world().FindObjectOfType<wk::TerrainCollider>();
+    if (!terrain) return false;
+    ground = &terrain->heightfield();
+    std::vector<Gait> gaits = MakeGaits(bodies);
+    for (int i = 0; i < bodies; ++i) {
+      float x, z;
+      StartPoint(i, x, z);
+      wk::Entity* e = tw.Create("Animal " + std::to_string(i));
+      e->set_layer(kAnimalLayer);
+      e->transform().set_position({x, ground->HeightAt(x, z) + kHeight * 0.5f + 0.05f, z});
+      auto* rb = e->AddComponent<wk::Rigidbody>();
+      rb->mass = 60;
+      rb->freeze_rotation_x = rb->freeze_rotation_y = rb->freeze_rotation_z = true;
+      auto* cap = e->AddComponent<wk::CapsuleCollider>();
+      cap->radius = kRadius;
+      cap->height = kHeight;
+      e->AddComponent<BenchAnimal>()->gait = gaits[size_t(i)];
+      wk::Entity* s = tw.Create("Searcher", e);
+      s->set_layer(kSearcherLayer);
+      auto* sphere = s->AddComponent<wk::SphereCollider>();
+      sphere->is_trigger = true;
+      sphere->radius = kSearchRadius;
+    }
+    tw.Frames(60, kFrame);  // settle
+    return true;
+  }
+  void Run(float seconds) { tw.Advance(seconds, kFrame); }
+};
+
+// Plain Bullet: the same shapes, no engine around them.
+struct BareSide {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  std::vector<float> heights;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btCollisionObject>> statics;
+  std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+  struct Body {
+    std::unique_ptr<btRigidBody> rb;
+    std::unique_ptr<btCollisionObject> searcher;  // follows the body, as the engine moves it
+    std::unique_ptr<btCollisionObject> ground_check;
+    Gait gait;
+  };
+  std::vector<Body> bodies;
+  float time = 0;
+
+  btCollisionShape* Keep(btCollisionShape* s) {
+    shapes.emplace_back(s);
+    return s;
+  }
+  btCollisionObject* Static(btCollisionShape* s, const btVector3& at, bool trigger) {
+    auto o = std::make_unique<btCollisionObject>();
+    o->setCollisionShape(s);
+    o->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
+    int flags = btCollisionObject::CF_STATIC_OBJECT;
+    if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o->setCollisionFlags(flags);
+    world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
+                             btBroadphaseProxy::AllFilter);
+    statics.push_back(std::move(o));
+    return statics.back().get();
+  }
+  std::unique_ptr<btCollisionObject> Follower(float radius) {
+    auto o = std::make_unique<btCollisionObject>();
+    o->setCollisionShape(Keep(new btSphereShape(radius)));
+    o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                         btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
+                             btBroadphaseProxy::AllFilter);
+    return o;
+  }
+  Body& AddBody(const btVector3& at, float mass) {
+    auto* compound = new btCompoundShape(true, 0);
+    Keep(compound);
+    btCollisionShape* cap = Keep(new btCapsuleShape(kRadius, kHeight - 2 * kRadius));
+    compound->addChildShape(btTransform::getIdentity(), cap);
+    btVector3 inertia;
+    cap->calculateLocalInertia(mass, inertia);
+    motions.push_back(
+        std::make_unique<btDefaultMotionState>(btTransform(btQuaternion::getIdentity(), at)));
+    btRigidBody::btRigidBodyConstructionInfo info(mass, motions.back().get(), compound, inertia);
+    info.m_friction = 0.6f;
+    Body b;
+    b.rb = std::make_unique<btRigidBody>(info);
+    b.rb->setAngularFactor(btVector3(0, 0, 0));
+    world.addRigidBody(b.rb.get());
+    b.searcher = Follower(kSearchRadius);
+    bodies.push_back(std::move(b));
+    return bodies.back();
+  }
+
+  void Build(const wk::Heightfield& hf, int n) {
+    heights = hf.heights;
+    auto [lo, hi] = std::minmax_element(heights.begin(), heights.end());
+    auto* ground = new btHeightfieldTerrainShape(hf.columns, hf.rows, heights.data(), 1, *lo, *hi,
+                                                 1, PHY_FLOAT, false);
+    ground->setLocalScaling(btVector3(hf.cell_size, 1, hf.cell_size));
+    Keep(ground);
+    const float mid = (*lo + *hi) * 0.5f;
+    Static(ground,
+           btVector3(hf.origin.x + hf.width() * 0.5f, hf.origin.y + mid,
+                     hf.origin.z + hf.depth() * 0.5f),
+           false);
+    // The food and water of the free-play scene: three items, a tree, a pond and a trough.
+    auto at = [&](float x, float y, float z) { return btVector3(x, hf.HeightAt(x, z) + y, z); };
+    for (float x : {6.0f, 8.0f, 10.0f}) Static(Keep(new btSphereShape(0.5f)), at(x, 0.5f, 6), true);
+    Static(Keep(new btCapsuleShape(0.6f, 3.8f)), at(-8, 2.5f, 10), false);
+    Static(Keep(new btBoxShape(btVector3(3.5f, 0.3f, 3.5f))), at(-14, 0.3f, -6), true);
+    Static(Keep(new btBoxShape(btVector3(1.1f, 0.3f, 0.5f))), at(4, 0.3f, -10), false);
+    // The player, standing still, with its searcher and ground check.
+    Body& player = AddBody(at(0, 1.15f, 0), 1);
+    player.ground_check = Follower(0.35f);
+    player.gait.phase = -1;
+    std::vector<Gait> gaits = MakeGaits(n);
+    for (int i = 0; i < n; ++i) {
+      float x, z;
+      StartPoint(i, x, z);
+      AddBody(at(x, kHeight * 0.5f + 0.05f, z), 60).gait = gaits[size_t(i)];
+    }
+    for (int i = 0; i < 60; ++i) StepOnce();  // settle, as the game side does
+  }
+
+  void StepOnce() {
+    for (Body& b : bodies) {
+      btTransform t;
+      b.rb->getMotionState()->getWorldTransform(t);
+      if (b.gait.phase >= 0 && b.gait.Walking(time)) {
+        float vx, vz;
+        b.gait.Velocity(time, t.getOrigin().x(), t.getOrigin().z(), vx, vz);
+        b.rb->activate(true);
+        b.rb->setLinearVelocity(btVector3(vx, b.rb->getLinearVelocity().y(), vz));
+      }
+      b.searcher->setWorldTransform(t);
+      world.updateSingleAabb(b.searcher.get());
+      if (b.ground_check) {
+        b.ground_check->setWorldTransform(t);
+        world.updateSingleAabb(b.ground_check.get());
+      }
+    }
+    world.stepSimulation(kStep, 0);
+    time += kStep;
+  }
+  void Run(float seconds) {
+    const int steps = int(std::lround(seconds / kStep));
+    for (int i = 0; i < steps; ++i) StepOnce();
+  }
+  ~BareSide() {
+    for (Body& b : bodies) {
+      world.removeRigidBody(b.rb.get());
+      world.removeCollisionObject(b.searcher.get());
+      if (b.ground_check) world.removeCollisionObject(b.ground_check.get());
+    }
+    for (auto& s : statics) world.removeCollisionObject(s.get());
+  }
+};
+
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// Game seconds per wall second of one side, set-up excluded; 0 when the scene does not load.
+double Measure(bool game, int bodies, float seconds) {
+  GameSide g;
+  if (!g.Load(bodies)) return 0;
+  if (game) {
+    const auto t0 = std::chrono::steady_clock::now();
+    g.Run(seconds);
+    return seconds / Seconds(t0, std::chrono::steady_clock::now());
+  }
+  BareSide b;
+  b.Build(*g.ground, bodies);
+  const auto t0 = std::chrono::steady_clock::now();
+  b.Run(seconds);
+  return seconds / Seconds(t0, std::chrono::steady_clock::now());
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode;
+  int bodies = -1, runs = 5;
+  float seconds = 20;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (flag == "--mode")
+      mode = argv[i + 1];
+    else if (flag == "--bodies")
+      bodies = std::atoi(argv[i + 1]);
+    else if (flag == "--seconds")
+      seconds = float(std::atof(argv[i + 1]));
+    else if (flag == "--runs")
+      runs = std::atoi(argv[i + 1]);
+    else {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+      return 2;
+    }
+  }
+  if (!(seconds > 0) || runs < 1) {
+    std::fprintf(stderr, "--seconds and --runs must be positive\n");
+    return 2;
+  }
+  if (!mode.empty()) {
+    if ((mode != "game" && mode != "bare") || bodies < 0) {
+      std::fprintf(stderr, "--mode game|bare needs --bodies N\n");
+      return 2;
+    }
+    const double x = Measure(mode == "game", bodies, seconds);
+    std::printf("%s %d bodies: %.1fx real time\n", mode.c_str(), bodies, x);
+    return x > 0 ? 0 : 1;
+  }
+  std::printf("bodies  game x real time  bare Bullet x real time  cost ratio game/bare\n");
+  for (int n : {0, 10, 30, 60}) {
+    std::vector<double> game, bare;
+    for (int r = 0; r < runs; ++r) {
+      game.push_back(Measure(true, n, seconds));
+      bare.push_back(Measure(false, n, seconds));
+    }
+    const double g = Median(game), b = Median(bare);
+    if (g <= 0 || b <= 0) {
+      std::fprintf(stderr, "the game scene does not load\n");
+      return 1;
+    }
+    std::printf("%6d  %16.1f  %23.1f  %20.2f\n", n, g, b, b / g);
+  }
+  return 0;
+}
