@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "CountAllocations.h"
+#include "support/CountAllocations.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/AnimatorController.h"
 #include "platform/animation/StateHooks.h"

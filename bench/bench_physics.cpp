@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "CountAllocations.h"
+#include "support/CountAllocations.h"
 #include "platform/core/Random.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"

@@ -44,12 +44,29 @@ int ParticleSystem::Capacity() const {
   return std::clamp(max_particles, 0, kHardCap);
 }
 
-std::vector<ParticleSystem*> ParticleSystem::Family(bool with_children) const {
-  if (!with_children) return {const_cast<ParticleSystem*>(this)};
-  std::vector<ParticleSystem*> all = entity().GetComponentsInChildren<ParticleSystem>();
-  if (std::find(all.begin(), all.end(), this) == all.end())
-    all.insert(all.begin(), const_cast<ParticleSystem*>(this));
-  return all;
+namespace {
+
+// Calls fn on every particle system of e and its descendants active in the hierarchy, depth
+// first, until fn returns true. No list is built: the game asks every frame.
+template <class Fn>
+bool VisitSystems(const Entity& e, const Fn& fn) {
+  if (!e.ActiveInHierarchy()) return false;
+  static const TypeInfo* const kType = TypeRegistry::Of<ParticleSystem>();
+  for (const auto& c : e.components())
+    if (!c->destroyed() && &c->type() == kType && fn(static_cast<ParticleSystem*>(c.get())))
+      return true;
+  for (const auto& child : e.children())
+    if (VisitSystems(*child, fn)) return true;
+  return false;
+}
+
+}  // namespace
+
+template <class Fn>
+void ParticleSystem::ForFamily(bool with_children, const Fn& fn) const {
+  auto* self = const_cast<ParticleSystem*>(this);
+  if (fn(self) || !with_children) return;
+  VisitSystems(entity(), [&](ParticleSystem* p) { return p != self && fn(p); });
 }
 
 void ParticleSystem::PlaySelf() {
@@ -65,18 +82,23 @@ void ParticleSystem::StopSelf() {
 }
 
 void ParticleSystem::Play(bool with_children) {
-  for (ParticleSystem* p : Family(with_children))
+  ForFamily(with_children, [](ParticleSystem* p) {
     if (p->IsActiveAndEnabled()) p->PlaySelf();
+    return false;
+  });
 }
 
 void ParticleSystem::Stop(bool with_children) {
-  for (ParticleSystem* p : Family(with_children)) p->StopSelf();
+  ForFamily(with_children, [](ParticleSystem* p) {
+    p->StopSelf();
+    return false;
+  });
 }
 
 bool ParticleSystem::IsPlaying(bool with_children) const {
-  for (const ParticleSystem* p : Family(with_children))
-    if (p->playing_) return true;
-  return false;
+  bool playing = false;
+  ForFamily(with_children, [&](const ParticleSystem* p) { return playing = p->playing_; });
+  return playing;
 }
 
 void ParticleSystem::Clear() {

@@ -65,7 +65,10 @@ class ParticleSystem : public Component {
   void PlaySelf();
   void StopSelf();
   int Capacity() const;
-  std::vector<ParticleSystem*> Family(bool with_children) const;
+  // Calls fn on this system, then (with_children) on those of its descendants active in the
+  // hierarchy, depth first, until fn returns true.
+  template <class Fn>
+  void ForFamily(bool with_children, const Fn& fn) const;
 
   std::vector<Particle> particles_;
   bool playing_ = false;

@@ -127,10 +127,18 @@ int TerrainCollider::heightfield_revision() const {
   return builds_;
 }
 
+bool TerrainCollider::UpToDate() const {
+  // Field by field, not through Wanted(): asked every physics step, it must not copy the name.
+  const Built& b = built_;
+  return b.columns == columns && b.rows == rows && b.cell_size == cell_size &&
+         b.height_count == heights.size() && b.seed == seed && b.amplitude == amplitude &&
+         b.frequency == frequency && b.flat_radius == flat_radius && b.heightmap == heightmap &&
+         b.revision == shape_revision();
+}
+
 const Heightfield& TerrainCollider::heightfield() const {
-  const Built want = Wanted();
-  if (!(want == built_)) {
-    built_ = want;
+  if (!UpToDate()) {
+    built_ = Wanted();
     ++builds_;
     if (!heightmap.empty() && LoadHeightmap()) return Placed();
     field_.regions.clear();

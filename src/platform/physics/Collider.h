@@ -130,6 +130,7 @@ class TerrainCollider : public Collider {
     bool operator==(const Built&) const = default;
   };
   Built Wanted() const;
+  bool UpToDate() const;
   bool LoadHeightmap() const;
   void NoteHeightRange() const;
   const Heightfield& Placed() const;

@@ -105,10 +105,12 @@ void PhysicsWorld::Unregister(Rigidbody& b) {
 }
 
 BodyLink* PhysicsWorld::FindOwner(const Collider& c) const {
+  // By registered type, not dynamic_cast: every moved collider asks this every step.
+  static const TypeInfo* const kBody = TypeRegistry::Of<Rigidbody>();
   for (const Entity* e = &c.entity(); e; e = e->parent())
     for (const auto& comp : e->components())
-      if (!comp->destroyed())
-        if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->link_) return rb->link_;
+      if (!comp->destroyed() && &comp->type() == kBody)
+        if (BodyLink* link = static_cast<Rigidbody*>(comp.get())->link_) return link;
   return nullptr;
 }
 

@@ -39,6 +39,10 @@ ColliderLink* PhysicsWorld::Resolve(const ObjectTag* tag, int index) {
 PhysicsWorld::PhysicsWorld() {
   broadphase_.getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
   RegisterGroundContact(dispatcher_, ground_contact_);
+  // Room for a busy step's pairs up front, so contacts do not grow the lists in steady play.
+  for (auto* list : {&committed_, &gathered_, &next_}) list->reserve(256);
+  events_.reserve(256);
+  sorted_events_.reserve(256);
   world_.setGravity(ToBt(gravity_));
   // Static colliders only move when code moves them; we update their boxes then.
   world_.setForceUpdateAllAabbs(false);

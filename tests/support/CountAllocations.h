@@ -1,7 +1,7 @@
 #pragma once
-// Replaces the global operator new of a benchmark program with one that counts, so a benchmark
-// can report how often its steady state reaches the heap. Include it in exactly one file of a
-// benchmark program (each program is one file).
+// Replaces the global operator new of a program with one that counts, so a benchmark or a test
+// can tell how often its steady state reaches the heap. Include it in exactly one file of a
+// program (a benchmark is one file; a test folder is one program).
 #include <atomic>
 #include <cstdlib>
 #include <new>
