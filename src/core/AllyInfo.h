@@ -14,7 +14,8 @@ class AllyInfo {
 
   int AllyCount() const { return ally_count; }
   int ChildCount() const { return child_count; }
-  // Writing a count saves the whole store at once: a tamed ally must survive a crash.
+  // Writing a count saves the whole progression at once; the platform commits it to disk at its
+  // next save (scene load, focus loss, quit).
   void set_AllyCount(int value);
   void set_ChildCount(int value);
 

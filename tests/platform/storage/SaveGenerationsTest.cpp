@@ -249,28 +249,18 @@ TEST(ReadOnlyFolderTest, AReadableSaveIsLoadedReadOnlyWithOneLine) {
   const std::string before = ReadFile(path);
   ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) _exit(ReadOnlyFolderInChild(path));
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  const int faults = test::ExitOfChild([&path] { return ReadOnlyFolderInChild(path); });
   chmod(dir.Path().c_str(), 0700);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "fault bits (see ReadOnlyFolderInChild)";
+  EXPECT_EQ(faults, 0) << "fault bits (see ReadOnlyFolderInChild)";
   EXPECT_EQ(ReadFile(path), before);
 }
 
 int FullDiskInChild(const std::string& path) {
-  signal(SIGXFSZ, SIG_IGN);
   int faults = 0;
   double now = 0;
   auto s = OpenSqliteStore(path, SqliteStoreOptions{[&now] { return now; }});
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit none = saved;
-  none.rlim_cur = 0;
-  setrlimit(RLIMIT_FSIZE, &none);
   {
+    test::FullDisk full;
     Log::Capture log;
     // Two minutes of play with a save every second on a full disk: one line a minute.
     for (int second = 0; second < 120; ++second) {
@@ -280,7 +270,6 @@ int FullDiskInChild(const std::string& path) {
     }
     if (log.Count("save failed") != 2 || log.Errors() != 2) faults |= 2;
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
   Log::Capture log;
   now = 121;
   if (!s->Save()) faults |= 4;
@@ -292,13 +281,8 @@ TEST(FullDiskTest, FailuresAreLoggedOnceAMinuteAndProgressIsSavedWhenSpaceComesB
   ScratchDir dir;
   const std::string path = dir.File("settings.db");
   PlayARun(path, 1);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) _exit(FullDiskInChild(path));
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "fault bits (see FullDiskInChild)";
+  EXPECT_EQ(test::ExitOfChild([&path] { return FullDiskInChild(path); }), 0)
+      << "fault bits (see FullDiskInChild)";
   ExpectProgress(*OpenSqliteStore(path), 121);
 }
 

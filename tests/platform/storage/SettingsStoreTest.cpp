@@ -315,7 +315,6 @@ TEST_F(SqliteStoreTest, AnUnusableLocationFallsBackToMemoryWithOneError) {
 
 // Runs in a child: the file size limit that makes writes fail applies to the whole process.
 int FailingSaveInChild(const std::string& path) {
-  signal(SIGXFSZ, SIG_IGN);
   int faults = 0;
   auto s = OpenSqliteStore(path);
   s->SetInt("old", 2);
@@ -324,17 +323,12 @@ int FailingSaveInChild(const std::string& path) {
   s->SetInt("old", 3);
   s->SetString("new", "y");
 
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit none = saved;
-  none.rlim_cur = 0;
-  setrlimit(RLIMIT_FSIZE, &none);
   {
+    test::FullDisk full;
     Log::Capture log;
     if (s->Save()) faults |= 1;
     if (log.Errors() != 1 || log.Count("save failed") != 1 || log.Count(path) != 1) faults |= 2;
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
 
   {
     // Nothing of the failed save reached the file, not even the delete-all.
@@ -353,13 +347,8 @@ TEST_F(SqliteStoreTest, AFailedSaveWritesNothingAndKeepsChangesForTheRetry) {
     s->SetInt("kept", 1);
     ASSERT_TRUE(s->Save());
   }
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) _exit(FailingSaveInChild(path_));
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "fault bits (see FailingSaveInChild)";
+  EXPECT_EQ(test::ExitOfChild([this] { return FailingSaveInChild(path_); }), 0)
+      << "fault bits (see FailingSaveInChild)";
 
   auto s = OpenSqliteStore(path_);
   EXPECT_EQ(s->GetInt("old"), 3);
