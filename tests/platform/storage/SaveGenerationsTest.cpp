@@ -242,10 +242,14 @@ int ReadOnlyFolderInChild(const std::string& path) {
   return faults;
 }
 
-TEST(ReadOnlyFolderTest, AReadableSaveIsLoadedReadOnlyWithOneLine) {
+class ReadOnlyFolderTest : public ::testing::TestWithParam<bool> {};
+
+// With the file damaged, nothing can be moved or restored there: the newest good copy is read.
+TEST_P(ReadOnlyFolderTest, TheSaveIsLoadedReadOnlyWithOneLineAndNothingIsWritten) {
   ScratchDir dir;
   const std::string path = dir.File("settings.db");
   PlayARun(path, 1);
+  if (GetParam()) WriteFile(path, "damaged");
   const std::string before = ReadFile(path);
   ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
@@ -253,7 +257,11 @@ TEST(ReadOnlyFolderTest, AReadableSaveIsLoadedReadOnlyWithOneLine) {
   chmod(dir.Path().c_str(), 0700);
   EXPECT_EQ(faults, 0) << "fault bits (see ReadOnlyFolderInChild)";
   EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Saves, ReadOnlyFolderTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Damaged" : "Readable"; });
 
 int FullDiskInChild(const std::string& path) {
   int faults = 0;
