@@ -1,6 +1,6 @@
-// Mutated scene, template, animation controller, script and settings files through the real
-// loaders, for a fixed time with a fixed seed: no crash, no hang, no sanitizer report. A failing
-// case is written to the build folder as fuzz-case-<loader>.bin before the run dies, and
+// Mutated scene, template, animation controller, sound clip, script and settings files through the
+// real loaders, for a fixed time with a fixed seed: no crash, no hang, no sanitizer report. A
+// failing case is written to the build folder as fuzz-case-<loader>.bin before the run dies, and
 // WILDKIN_FUZZ_REPLAY=FILE runs only that file. WILDKIN_FUZZ_SECONDS (per loader) and
 // WILDKIN_FUZZ_SEED change the run; the defaults are what the test suite runs.
 #include <dlfcn.h>
@@ -27,6 +27,7 @@
 #include "core/StaticDataTesting.h"
 #include "platform/animation/AnimatorController.h"
 #include "platform/app/Script.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/storage/SettingsStore.h"
 #include "support/TestWorld.h"
@@ -41,7 +42,7 @@ namespace fs = std::filesystem;
 namespace {
 
 #ifdef WILDKIN_FUZZ_SANITIZED
-constexpr double kDefaultSeconds = 12;  // per loader: five loaders, about a minute in all
+constexpr double kDefaultSeconds = 10;  // per loader: six loaders, about a minute in all
 #else
 constexpr double kDefaultSeconds = 2;
 #endif
@@ -168,12 +169,16 @@ void Fuzz(const std::string& kind, bool deep_nesting,
       }
     }
   });
+  int64_t slowest_ms = 0;
+  size_t slowest_size = 0;
   auto run = [&](const std::string& input) {
     g_case = &input;
-    g_case_started_ms = NowMs();
+    const int64_t t0 = NowMs();
+    g_case_started_ms = t0;
     one(input);
     g_case_started_ms = 0;
     g_case = nullptr;
+    if (NowMs() - t0 > slowest_ms) slowest_ms = NowMs() - t0, slowest_size = input.size();
   };
   uint64_t cases = 0;
   if (const char* replay = std::getenv("WILDKIN_FUZZ_REPLAY")) {
@@ -192,7 +197,9 @@ void Fuzz(const std::string& kind, bool deep_nesting,
   }
   done = true;
   watchdog.join();
-  std::printf("fuzz %s: %llu cases\n", kind.c_str(), static_cast<unsigned long long>(cases));
+  std::printf("fuzz %s: %llu cases, the slowest %lld ms (%zu bytes)\n", kind.c_str(),
+              static_cast<unsigned long long>(cases), static_cast<long long>(slowest_ms),
+              slowest_size);
   testing::Test::RecordProperty("cases", std::to_string(cases));
 }
 
@@ -238,6 +245,22 @@ TEST_F(LoaderFuzz, AnimationControllerFiles) {
         wk::ControllerLoadResult r = wk::LoadControllerJson(text, "fuzz.json");
         EXPECT_TRUE(r.Ok() || !r.error.empty());
         ForgetLog();
+      });
+}
+
+TEST_F(LoaderFuzz, SoundClips) {
+  const std::vector<std::string> corpus = Corpus("clip");
+  Fuzz(
+      "clip", DeepNesting(true),
+      [&](wildkin_fuzz::Mutator& m) { return m.Mutate(corpus[m.Below(corpus.size())], corpus); },
+      [&](const std::string& bytes) {
+        const wk::WavDecode r = wk::DecodeWav(
+            std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), "fuzz.wav");
+        EXPECT_TRUE(r || !r.error.empty());
+        if (r) {  // what the mixer reads
+          EXPECT_GT(r.clip->channels, 0);
+          EXPECT_EQ(r.clip->samples.size() % size_t(r.clip->channels), 0u);
+        }
       });
 }
 
