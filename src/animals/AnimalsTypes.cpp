@@ -16,10 +16,7 @@
 #include "animals/SnakeSlither.h"
 #include "animals/SpawnLocations.h"
 #include "animals/SpawnZone.h"
-#include "core/GameSystems.h"
-#include "core/MainConroller.h"
 #include "platform/app/Report.h"
-#include "player/PlayerController.h"
 
 void RegisterAnimalsTypes(wk::TypeRegistry& r) {
   r.Add<AnimationEventRef>("AnimationEventRef");
@@ -39,10 +36,6 @@ void RegisterAnimalsTypes(wk::TypeRegistry& r) {
 }
 
 namespace {
-BotController* SpawnControllerOf(MainConroller& m) {
-  return m.spawn_controller ? m.spawn_controller->GetComponent<BotController>() : nullptr;
-}
-
 const char* StateName(NPCBehaviour::States s) {
   switch (s) {
     case NPCBehaviour::States::Idle:
@@ -59,32 +52,8 @@ const char* StateName(NPCBehaviour::States s) {
 }  // namespace
 
 void InstallAnimals() {
-  GameSystems& g = GameSystems::Get();
   BotController::kills = 0;
   BotController::meals = 0;
-
-  g.creation[int(CreationStep::InitSpawnController)] = [](MainConroller& m) {
-    if (BotController* b = SpawnControllerOf(m)) b->Init();
-  };
-  g.creation[int(CreationStep::SubscribeKillReward)] = [](MainConroller& m) {
-    BotController* b = SpawnControllerOf(m);
-    if (!b) return;
-    b->OnDeath.Subscribe(&m, [&m](NPCBehaviour* npc) {
-      if (npc) m.RewardForKill(*npc);
-    });
-  };
-  // The player subscribes its corpse check to the spawn controller's OnDeath in its Init, after
-  // the kill reward: wrap the player's own step so the order of the two handlers stays that.
-  auto player_init = g.creation[int(CreationStep::InitPlayer)];
-  g.creation[int(CreationStep::InitPlayer)] = [player_init](MainConroller& m) {
-    if (player_init) player_init(m);
-    BotController* b = SpawnControllerOf(m);
-    PlayerController* p = m.player ? m.player->GetComponent<PlayerController>() : nullptr;
-    if (!b || !p) return;
-    b->OnDeath.Subscribe(p, [p](NPCBehaviour* npc) {
-      if (npc) p->CorpseCheck(npc, npc->eatable_corpse);
-    });
-  };
 
   wk::Report::Add("animals", [] {
     nlohmann::json j;

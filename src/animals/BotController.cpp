@@ -73,7 +73,8 @@ void BotController::Init() {
   all_inited_npc.reserve(size_t(max_objects) * 2);
   pull = MonoPull::Instance();
   player = nullptr;
-  if (MainConroller* m = MainConroller::Instance()) player = m->player;
+  if (MainConroller* m = MainConroller::Instance())
+    if (PlayerController* p = m->player.Get()) player = &p->entity();
   if (!player)
     if (PlayerController* p = PlayerController::Instance()) player = &p->entity();
   StopRoutine("cr_SpawnCD");

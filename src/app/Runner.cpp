@@ -1,7 +1,7 @@
 #include "app/Runner.h"
 
-#include "core/GameSetup.h"
-#include "core/GameTypes.h"
+#include "game/GameSetup.h"
+#include "game/GameTypes.h"
 #include "platform/app/AppServices.h"
 #include "platform/app/Report.h"
 #include "platform/core/Log.h"

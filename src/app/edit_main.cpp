@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/EditCommands.h"
-#include "core/GameTypes.h"
+#include "game/GameTypes.h"
 #include "core/MonoPull.h"
 #include "core/StaticData.h"
 #include "platform/core/Log.h"

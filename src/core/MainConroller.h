@@ -1,23 +1,31 @@
 #pragma once
-// The hub of the "game" scene: starts the scene's controllers in a fixed order (GameSystems.h),
-// turns kills and grabs into experience and gold, reacts to won missions and quests, pauses and
-// resumes play, and changes scenes.
+// The hub of the "game" scene: starts the scene's controllers in a fixed order, turns kills and
+// grabs into experience and gold, reacts to won missions and quests, pauses and resumes play, and
+// changes scenes. The other components of the scene find each other through its references.
+//
+// Every folder may include this header: the controllers are named by forward declaration only.
+// Calling through a reference needs the referenced type's header, which only folders at or above
+// that type's may include. The behaviour, with the creation order, is written in
+// game/MainConroller.cpp, the one place that sees every folder.
 #include <string>
 
 #include "core/IAnimal.h"
 #include "core/MonoPull.h"
-#include "hud/PopupInfo.h"
 #include "platform/scene/World.h"
 #include "platform/ui/Ui.h"
+
+class BotController;
+class PlayerController;
+class PopupInfo;
 
 class MainConroller : public wk::Component {
  public:
   static MainConroller* Instance() { return cInstance.Get(); }
 
-  // Controllers of later parts are wired as entities until their types exist.
-  wk::EntityRef player;
+  wk::Ref<PlayerController> player;
   wk::Ref<MonoPull> pull;
-  wk::EntityRef spawn_controller;
+  wk::Ref<BotController> spawn_controller;
+  // References to controllers and screens whose types the game does not have yet are entities.
   wk::EntityRef task_controller;
   wk::EntityRef ally_controller;
   wk::EntityRef achievement_controller;
@@ -42,6 +50,7 @@ class MainConroller : public wk::Component {
   static constexpr float kRewardLayerCulling = 20.0f;
 
   static void Describe(wk::TypeBuilder<MainConroller>& t);
+  // The creation order of the scene's controllers.
   void Awake() override;
   void Start() override;
 
@@ -70,15 +79,15 @@ class MainConroller : public wk::Component {
   // Mission level 1 plays task 2 as well: the first mission is the tutorial's second half.
   static int TaskIdFor(int mission_level) { return mission_level == 1 ? 2 : mission_level; }
 
-  // The core's own creation steps (GameSystems fills them by default).
-  void StepInitStaticData();
-  void StepInitPull();
-  void StepLockNext();
   void ShowGold();
-  void StepDeleteTutorialKey();
+  // How many interstitials this controller asked for (the game has no ads manager yet to show
+  // them).
+  int interstitial_requests() const { return interstitial_requests_; }
 
  private:
+  void Interstitial();
   wk::Routine TimeAds();
   void Reward(IAnimal& sender, int exp, int gold_gain);
   static inline wk::StaticInstance<MainConroller> cInstance;
+  int interstitial_requests_ = 0;
 };

@@ -4,7 +4,6 @@
 #include <climits>
 #include <string>
 
-#include "core/GameSystems.h"
 #include "core/StaticDataTesting.h"
 #include "platform/audio/AudioService.h"
 #include "platform/core/Log.h"
@@ -158,8 +157,7 @@ void StaticData::AddExp(int value) {
     const bool from_table = PlayerLevel < int(ExpToLevel.size());
     ExpCurrent -= need;
     PlayerLevel += 1;
-    if (from_table)
-      if (auto& gain = GameSystems::Get().player_gain) gain();
+    if (from_table) OnGain.Raise();
   }
 }
 

@@ -9,6 +9,7 @@
 #include "core/AllyInfo.h"
 #include "core/StatType.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/core/Event.h"
 
 class StaticData {
  public:
@@ -43,6 +44,9 @@ class StaticData {
   static void Save();
 
   static int ExpTotal();
+  // Raised where the player's Gain() is due after a level-up (the player listens; the store
+  // cannot see the player).
+  static inline wk::Event<> OnGain;
   // One level at most per call: surplus experience waits for the next call. Both sums saturate at
   // the ceilings above (and at 0).
   static void AddExp(int value);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Time.h"
-#include "player/PlayerController.h"
+#include "platform/graphics/Camera.h"
 
 void HealthIndicator::Describe(wk::TypeBuilder<HealthIndicator>& t) {
   t.Field("sr_fill", &HealthIndicator::sr_fill)
@@ -28,8 +28,8 @@ void HealthIndicator::value(float v) {
 }
 
 void HealthIndicator::Update() {
-  PlayerController* p = PlayerController::Instance();
-  wk::Camera* cam = p ? p->camera.Get() : nullptr;
+  // The player's camera is the scene's main camera.
+  wk::Camera* cam = wk::Camera::Main();
   if (!cam) return;
   transform().LookAt(cam->transform().position());
   wk::Vec3 e = transform().euler_angles();

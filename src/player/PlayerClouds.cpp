@@ -1,6 +1,7 @@
 #include "player/PlayerClouds.h"
 
 #include "core/MainConroller.h"
+#include "player/PlayerController.h"
 
 void PlayerClouds::Describe(wk::TypeBuilder<PlayerClouds>& t) {
   t.Field("initialQuaternion", &PlayerClouds::initialQuaternion);

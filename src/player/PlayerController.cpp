@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/GameSystems.h"
 #include "core/MainConroller.h"
 #include "core/StaticData.h"
 #include "hud/Sounder.h"
@@ -82,6 +81,10 @@ wk::Rigidbody* PlayerController::rb() {
 
 void PlayerController::Awake() {
   if (!instance.Get()) instance = this;
+  // The progression store's level-up reaches the player through Instance, as a call would.
+  StaticData::OnGain.Subscribe(this, [this] {
+    if (Instance() == this) Gain();
+  });
 }
 
 void PlayerController::Init() {
@@ -183,7 +186,6 @@ void PlayerController::Death() {
   MuteMotion(true);
   MainConroller* main = MainConroller::Instance();
   if (main && main->dead_screen) main->dead_screen->SetActive(true);
-  if (auto& f = GameSystems::Get().show_interstitial) f();
   if (main) main->Pause();
 }
 

@@ -10,7 +10,7 @@ void PlayerGroundChecker::Describe(wk::TypeBuilder<PlayerGroundChecker>& t) {
 
 void PlayerGroundChecker::Start() {
   MainConroller* main = MainConroller::Instance();
-  character = main && main->player ? main->player->GetComponent<PlayerController>() : nullptr;
+  character = main ? main->player.Get() : nullptr;
 }
 
 // Two pieces of ground overlapping the trigger and one of them left: the flag drops although the

@@ -1,9 +1,5 @@
 #include "player/PlayerTypes.h"
 
-#include "core/GameSystems.h"
-#include "core/MainConroller.h"
-#include "hud/HealthIndicator.h"
-#include "hud/Indicator.h"
 #include "platform/app/Report.h"
 #include "platform/scene/Component.h"
 #include "player/EnemiesInterractibleSercher.h"
@@ -16,10 +12,7 @@
 #include "player/PlayerStartPosition.h"
 #include "player/water_barrel.h"
 
-void RegisterPlayerTypes() {
-  wk::TypeRegistry& r = wk::TypeRegistry::Get();
-  r.Add<Indicator>("Indicator");
-  r.Add<HealthIndicator>("HealthIndicator");
+void RegisterPlayerTypes(wk::TypeRegistry& r) {
   r.Add<HeightSlider>("HeightSlider");
   r.Add<InterractableSercher>("InterractableSercher");
   r.Add<EnemiesInterractibleSercher>("EnemiesInterractibleSercher");
@@ -31,30 +24,7 @@ void RegisterPlayerTypes() {
   r.Add<water_barrel>("water_barrel");
 }
 
-void InstallPlayerSystems() {
-  GameSystems& g = GameSystems::Get();
-  g.creation[int(CreationStep::InitPlayer)] = [](MainConroller& m) {
-    if (PlayerController* p = m.player ? m.player->GetComponent<PlayerController>() : nullptr)
-      p->Init();
-  };
-  g.creation[int(CreationStep::PlayerCameraCulling)] = [](MainConroller& m) {
-    PlayerController* p = m.player ? m.player->GetComponent<PlayerController>() : nullptr;
-    wk::Camera* cam = p ? p->camera.Get() : nullptr;
-    if (!cam) return;
-    std::vector<float> d = cam->layer_cull_distances;
-    if (d.size() <= size_t(MainConroller::kRewardLayer))
-      d.resize(MainConroller::kRewardLayer + 1, 0);
-    d[MainConroller::kRewardLayer] = MainConroller::kRewardLayerCulling;
-    cam->SetLayerCullDistances(d);
-  };
-  g.player_gain = [] {
-    if (PlayerController* p = PlayerController::Instance()) p->Gain();
-  };
-  g.mute_player_air = [](bool mute) {
-    PlayerController* p = PlayerController::Instance();
-    if (wk::AudioSource* a = p ? p->playerAirMotionAudioSource.Get() : nullptr) a->set_mute(mute);
-  };
-
+void InstallPlayer() {
   wk::Report::Add("player", [] {
     nlohmann::json j;
     PlayerController* p = PlayerController::Instance();

@@ -1,6 +1,7 @@
 #pragma once
-// Registers the player's and its HUD's component types and its report fields.
-void RegisterPlayerTypes();
-// Fills the player's seams of GameSystems (creation step, gain, air-motion mute); run after every
-// GameSystems::Reset.
-void InstallPlayerSystems();
+// The player's component types and what it adds to a fresh world of the game.
+#include "platform/scene/Reflect.h"
+
+void RegisterPlayerTypes(wk::TypeRegistry& r);
+// The report fields of the player.
+void InstallPlayer();

@@ -1,11 +1,9 @@
 #pragma once
-// A fresh program run for each test: new world, in-memory store, progression store not loaded,
-// the core's default seams.
+// A fresh program run for each test: new world, in-memory store, progression store not loaded.
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "core/GameSystems.h"
 #include "core/StaticData.h"
 #include "core/StaticDataTesting.h"
 #include "platform/core/Time.h"
@@ -17,11 +15,9 @@ class CoreTest : public ::testing::Test {
   void SetUp() override {
     wildkin_testing::ResetStaticData();
     tw = std::make_unique<TestWorld>();
-    GameSystems::Reset();
   }
   void TearDown() override {
     tw.reset();
-    GameSystems::Reset();
     wk::Time::SetScale(1);
   }
   std::unique_ptr<TestWorld> tw;

@@ -15,9 +15,10 @@ const char* const kKeys[] = {"GoldCurrent",       "GoldTotal",   "PlayerLevel", 
 class StaticDataTest : public CoreTest {
  protected:
   int gains = 0;
+  wk::Connections subs;
   void SetUp() override {
     CoreTest::SetUp();
-    GameSystems::Get().player_gain = [this] { ++gains; };
+    StaticData::OnGain.Subscribe(subs, [this] { ++gains; });
   }
 };
 

@@ -60,7 +60,7 @@ class GameScenePlayerTest : public ::testing::Test {
 };
 
 TEST_F(GameScenePlayerTest, IsWiredIntoTheScene) {
-  EXPECT_EQ(MainConroller::Instance()->player.Get(), &player->entity());
+  EXPECT_EQ(MainConroller::Instance()->player.Get(), player);
   EXPECT_EQ(PlayerController::Instance(), player);
   ASSERT_NE(player->rb(), nullptr);
   EXPECT_NE(player->GetComponent<wk::CapsuleCollider>(), nullptr);

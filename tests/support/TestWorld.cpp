@@ -1,7 +1,7 @@
 #include "support/TestWorld.h"
 
-#include "core/GameSetup.h"
-#include "core/GameTypes.h"
+#include "game/GameSetup.h"
+#include "game/GameTypes.h"
 #include "platform/app/AppServices.h"
 #include "platform/core/Random.h"
 

@@ -2,7 +2,7 @@
 // and written again, it says the same. Catches fields that write what they cannot read.
 #include <gtest/gtest.h>
 
-#include "core/GameTypes.h"
+#include "game/GameTypes.h"
 #include "support/TestWorld.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // Everything the game adds to a fresh world before its first scene loads: engine services, the
 // report fields, scripted input. Shared by the desktop game, the headless runner and the tests.
+// The controllers of the "game" scene are started by the main controller (game/MainConroller.cpp).
 #include <string>
 
 #include "platform/scene/World.h"
@@ -16,6 +17,3 @@ void InstallGame(wk::World& world, const GameOptions& options);
 // False (with the reason) when the last InstallGame could not set everything up, e.g. a script
 // with an error; the runner refuses to start then.
 bool GameSetupOk(std::string* error = nullptr);
-
-// Fills the GameSystems seams: the core's defaults, then each part's own hooks.
-void InstallGameSystems();

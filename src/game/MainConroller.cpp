@@ -1,18 +1,23 @@
 #include "core/MainConroller.h"
 
-#include "core/GameSystems.h"
+#include "animals/BotController.h"
+#include "animals/NPCBehaviour.h"
 #include "core/Loading.h"
 #include "core/StaticData.h"
 #include "hud/InGamePopup.h"
+#include "hud/PopupInfo.h"
 #include "hud/Sounder.h"
+#include "platform/ads/RateUs.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/storage/SettingsStore.h"
+#include "player/PlayerController.h"
 
 namespace {
-void Interstitial() {
-  if (auto& f = GameSystems::Get().show_interstitial) f();
+// The player's air-motion sound; Pause and Play both mute it.
+void MutePlayerAir(PlayerController* p) {
+  if (wk::AudioSource* a = p ? p->playerAirMotionAudioSource.Get() : nullptr) a->set_mute(true);
 }
 }  // namespace
 
@@ -52,39 +57,70 @@ void MainConroller::Describe(wk::TypeBuilder<MainConroller>& t) {
       .Method("AddExpirience", &MainConroller::AddExpirience);
 }
 
+// The scene's controllers start here, in this order and nowhere else: the pool, the spawn
+// controller and the player exist before anything that uses them, and the main controller's
+// handlers are subscribed before anyone else's to the same events, so they run first.
 void MainConroller::Awake() {
-  // Each step may be empty until its controller exists; the order never changes.
-  const GameSystems& systems = GameSystems::Get();
-  for (int i = 0; i < kCreationStepCount; ++i)
-    if (systems.creation[size_t(i)]) systems.creation[size_t(i)](*this);
-}
-
-void MainConroller::StepInitStaticData() {
+  // 1. The progression store, once per program run.
   StaticData::Init();
-}
-
-void MainConroller::StepInitPull() {
-  if (MonoPull* p = pull.Get()) p->Init();
-}
-
-void MainConroller::StepLockNext() {
+  // 2. The object pool.
+  if (MonoPull* pool = pull.Get()) pool->Init();
+  // 3. The spawn controller.
+  BotController* spawn = spawn_controller.Get();
+  if (spawn) spawn->Init();
+  // 4. RewardForKill to its OnDeath.
+  if (spawn)
+    spawn->OnDeath.Subscribe(this, [this](NPCBehaviour* npc) {
+      if (npc) RewardForKill(*npc);
+    });
+  // 5. RewardForGrab to the player's OnGrap.
+  PlayerController* p = player.Get();
+  if (p)
+    p->OnGrap.Subscribe(this, [this](NPCBehaviour* npc) {
+      if (npc) RewardForGrab(*npc);
+    });
+  // 6. The player. Its Init subscribes its corpse check to the spawn controller's OnDeath; the
+  //    player cannot see the spawn controller, so that subscription is made here on its behalf,
+  //    owned by the player, in the same place: after the kill reward.
+  if (p) {
+    p->Init();
+    if (spawn)
+      spawn->OnDeath.Subscribe(p, [p](NPCBehaviour* npc) {
+        if (npc) p->CorpseCheck(npc, npc->eatable_corpse);
+      });
+  }
+  // 7. ally_controller.Init(), 8. task_controller.Init(), 9. achievement_controller.Init(): none
+  //    of them is in the game yet.
+  // 10. No next mission after the last.
   if (StaticData::MissionLevel == StaticData::MaxLevel)
     if (wk::Button* b = next.Get()) b->interactable = false;
+  // 11. task_controller.SetTask(TaskIdFor(MissionLevel)), 12. TaskCompleted to its OnComplete,
+  // 13. quest_controller.Init(), 14. QuestCompleted to its OnCompleteQuest: not in the game yet.
+  // 15. The gold counter.
+  ShowGold();
+  // 16. Rewards and small things on layer 16 are drawn to 20 units by the player's camera.
+  if (wk::Camera* cam = p ? p->camera.Get() : nullptr) {
+    std::vector<float> d = cam->layer_cull_distances;
+    if (d.size() <= size_t(kRewardLayer)) d.resize(kRewardLayer + 1, 0);
+    d[kRewardLayer] = kRewardLayerCulling;
+    cam->SetLayerCullDistances(d);
+  }
+  // 17. The stored tutorial flag goes; the in-memory one stays and goes back with the next Save.
+  wk::Prefs::DeleteKey("TutorialCompleted");
 }
 
 void MainConroller::ShowGold() {
   if (wk::Text* t = gold.Get()) t->SetText(std::to_string(StaticData::GoldCurrent));
 }
 
-// The in-memory flag stays and goes back with the next Save.
-void MainConroller::StepDeleteTutorialKey() {
-  wk::Prefs::DeleteKey("TutorialCompleted");
+// Asks the ads manager for an interstitial; whether one shows is the ads manager's to decide.
+void MainConroller::Interstitial() {
+  ++interstitial_requests_;
 }
 
 void MainConroller::Start() {
   Interstitial();
   if (StaticData::MissionLevel == 0) StartRoutine("TimeAds", TimeAds());
-  if (auto& f = GameSystems::Get().start_mission_timer) f(*this);
 }
 
 wk::Routine MainConroller::TimeAds() {
@@ -95,7 +131,7 @@ wk::Routine MainConroller::TimeAds() {
 
 void MainConroller::Pause() {
   if (wk::Joystick* j = wk::Joystick::Active()) j->Hide();
-  if (auto& f = GameSystems::Get().mute_player_air) f(true);
+  MutePlayerAir(player.Get());
   wk::Time::SetScale(0);
 }
 
@@ -103,7 +139,7 @@ void MainConroller::Play(bool showStick) {
   if (showStick)
     if (wk::Joystick* j = wk::Joystick::Active()) j->Show();
   wk::Time::SetScale(1);
-  if (auto& f = GameSystems::Get().mute_player_air) f(true);
+  MutePlayerAir(player.Get());
 }
 
 void MainConroller::Restart() {
@@ -125,7 +161,7 @@ void MainConroller::NextLevel() {
 }
 
 void MainConroller::Rate() {
-  if (auto& f = GameSystems::Get().rate) f();
+  wk::RateUsDialog::Instance().Show();
 }
 
 void MainConroller::Reward(IAnimal& sender, int exp, int gold_gain) {
@@ -134,9 +170,9 @@ void MainConroller::Reward(IAnimal& sender, int exp, int gold_gain) {
   StaticData::AddGold(gold_gain);
   if (StaticData::PlayerLevel > level_before) {
     if (PopupInfo* p = popup.Get()) p->Show("Level UP!");
-    if (auto& f = GameSystems::Get().check_up_level) f(*this);
+    // achievement_controller.CheckUpLevel() once the game has achievements.
     if (StaticData::MissionLevel == 0) Interstitial();
-    if (auto& f = GameSystems::Get().player_gain) f();
+    if (PlayerController* p = PlayerController::Instance()) p->Gain();
   }
   if (Sounder* s = Sounder::Instance()) s->Play("event");
   ShowGold();
@@ -171,9 +207,7 @@ void MainConroller::TaskCompleted() {
 
 void MainConroller::InvokeWinShow() {
   Interstitial();
-  const auto& reward = GameSystems::Get().current_task_reward;
-  const int r = reward ? reward(*this) : 0;
-  if (auto& f = GameSystems::Get().show_win_screen) f(*this, false, r);
+  // win_screen shows task_controller.current_task.reward once the game has both.
   wk::Log::Info("WIN");
 }
 
@@ -184,7 +218,8 @@ void MainConroller::QuestCompleted(int reward) {
 
 void MainConroller::WinShowQuest(int Reward) {
   Interstitial();
-  if (auto& f = GameSystems::Get().show_win_screen) f(*this, true, Reward);
+  // win_screen_quest shows Reward once the game has it.
+  (void)Reward;
 }
 
 void MainConroller::LoadLast() {

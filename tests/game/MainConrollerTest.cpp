@@ -1,8 +1,11 @@
-#include "CoreFixture.h"
+#include "../core/CoreFixture.h"
 #include "core/IAnimal.h"
 #include "core/MainConroller.h"
 #include "hud/InGamePopup.h"
+#include "hud/PopupInfo.h"
 #include "platform/core/Time.h"
+#include "platform/graphics/Camera.h"
+#include "player/PlayerController.h"
 
 namespace {
 
@@ -19,7 +22,9 @@ struct StandInAnimal : wk::Component, IAnimal {
 constexpr const char* kScene = R"({"entities":[
   {"name":"Main","components":[{"type":"MainConroller","pull":"Pool","popup":"HUD/Popup",
      "gold":"HUD/Gold","next":"HUD/Next","player":"Player"}]},
-  {"name":"Player","position":[1,0,0]},
+  {"name":"Player","position":[1,0,0],"components":[{"type":"PlayerController",
+     "camera":"Player/Camera","UiLevelText":"HUD/Level"}],
+   "children":[{"name":"Camera","components":[{"type":"Camera","layer_cull_distances":[5,5]}]}]},
   {"name":"Pool","components":[{"type":"MonoPull"}],"children":[
     {"name":"Popup","children":[{"name":"PopupTemplate","active":false,"components":[
       {"type":"TextMesh"},{"type":"InGamePopup","text":"Pool/Popup/PopupTemplate","TTL":2}]}]}]},
@@ -27,23 +32,18 @@ constexpr const char* kScene = R"({"entities":[
     {"name":"Popup","active":false,"components":[{"type":"PopupInfo","label":"HUD/Popup/Label"}],
      "children":[{"name":"Label","components":[{"type":"Text"}]}]},
     {"name":"Gold","components":[{"type":"Text"}]},
+    {"name":"Level","components":[{"type":"Text"}]},
     {"name":"Next","components":[{"type":"Button"}]}]}]})";
 
 class MainConrollerTest : public CoreTest {
  protected:
-  int interstitials = 0, gains = 0, level_checks = 0;
-  std::vector<std::pair<bool, int>> wins;
-  std::vector<CreationStep> order;
+  int gains = 0;
+  wk::Connections subs;
 
   void SetUp() override {
     CoreTest::SetUp();
     wk::TypeRegistry::Get().Add<StandInAnimal>("StandInAnimal");
-    GameSystems& s = GameSystems::Get();
-    s.show_interstitial = [this] { ++interstitials; };
-    s.player_gain = [this] { ++gains; };
-    s.check_up_level = [this](MainConroller&) { ++level_checks; };
-    s.current_task_reward = [](MainConroller&) { return 77; };
-    s.show_win_screen = [this](MainConroller&, bool q, int r) { wins.push_back({q, r}); };
+    StaticData::OnGain.Subscribe(subs, [this] { ++gains; });
   }
   MainConroller* Load(int mission_level = 1) {
     StaticData::MissionLevel = mission_level;
@@ -61,24 +61,23 @@ class MainConrollerTest : public CoreTest {
   }
 };
 
-TEST_F(MainConrollerTest, CreationRunsTheFilledStepsInTheirOrder) {
-  for (int i = 0; i < kCreationStepCount; ++i) {
-    auto core = GameSystems::Get().creation[size_t(i)];
-    GameSystems::Get().creation[size_t(i)] = [this, i, core](MainConroller& m) {
-      order.push_back(CreationStep(i));
-      if (core) core(m);
-    };
-  }
+TEST_F(MainConrollerTest, CreationStartsTheStorePoolAndPlayerAndSetsUpTheScene) {
   StaticData::GoldCurrent = 0;
   tw->store().SetInt("GoldCurrent", 42);
   tw->store().SetInt("TutorialCompleted", 1);
   MainConroller* m = Load();
   ASSERT_NE(m, nullptr);
-  ASSERT_EQ(order.size(), size_t(kCreationStepCount));
-  for (int i = 0; i < kCreationStepCount; ++i) EXPECT_EQ(order[size_t(i)], CreationStep(i));
   EXPECT_TRUE(StaticData::loaded);
   EXPECT_EQ(MonoPull::Instance(), m->pull.Get());
+  ASSERT_NE(m->player.Get(), nullptr);
+  EXPECT_NE(m->player->Stats(), nullptr);  // the player was initialised
+  EXPECT_EQ(m->player->Stats()->GetMaxValue(StatType::health),
+            StaticData::GetStatValue(StatType::health));
   EXPECT_EQ(m->gold->text, "42");
+  // Layer 16 of the player's camera is drawn to 20 units; the others keep theirs.
+  const wk::Camera* cam = m->player->camera.Get();
+  EXPECT_FLOAT_EQ(cam->CullDistance(16), 20.0f);
+  EXPECT_FLOAT_EQ(cam->CullDistance(1), 5.0f);
   EXPECT_FALSE(tw->store().HasKey("TutorialCompleted"));
   EXPECT_TRUE(StaticData::TutorialCompleted);  // memory keeps it for the next Save
 }
@@ -113,6 +112,7 @@ TEST_F(MainConrollerTest, KillPaysRewardAsExpAndGoldWithAYellowPopupAhead) {
   EXPECT_NEAR(at.y, 4, 1e-4);
   EXPECT_NEAR(at.z, 8, 1e-4);
   EXPECT_EQ(gains, 0);
+  EXPECT_EQ(m->interstitial_requests(), 0);
 }
 
 TEST_F(MainConrollerTest, FirstGrabPaysDoubleExpAndASecondGrabNothing) {
@@ -135,12 +135,13 @@ TEST_F(MainConrollerTest, LevelUpRunsOncePerRewardAndAsksForAdsOnlyInFreePlay) {
     MainConroller* m = Load(mission);
     StaticData::PlayerLevel = 1;
     StaticData::ExpCurrent = 0;
-    interstitials = gains = level_checks = 0;
+    gains = 0;
+    const int asked = m->interstitial_requests();
     m->RewardForKill(*Animal(1000));  // would cover several levels
     EXPECT_EQ(StaticData::PlayerLevel, 2);
-    EXPECT_EQ(level_checks, 1);
-    EXPECT_EQ(gains, 2);  // AddExp's own Gain below level 6, then the level-up handling's
-    EXPECT_EQ(interstitials, mission == 0 ? 1 : 0) << mission;
+    EXPECT_EQ(gains, 1);  // AddExp's own Gain below level 6
+    EXPECT_EQ(tw->Find("HUD/Level")->GetComponent<wk::Text>()->text, "2");  // the player's Gain
+    EXPECT_EQ(m->interstitial_requests() - asked, mission == 0 ? 1 : 0) << mission;
     EXPECT_EQ(m->popup->label->text, "Level UP!");
     EXPECT_TRUE(m->popup->entity().active_self());
   }
@@ -153,16 +154,17 @@ TEST_F(MainConrollerTest, WinShowsOneAndAHalfGameSecondsLaterEvenAcrossAPause) {
   m->TaskCompleted();
   EXPECT_EQ(StaticData::HigestLevel, 5);
   EXPECT_EQ(tw->store().GetInt("HigestLevel"), 5);
+  const int asked = m->interstitial_requests();
   tw->Advance(1.0);
   wk::Time::SetScale(0);
   tw->Advance(5.0);
-  EXPECT_TRUE(wins.empty());
+  EXPECT_FALSE(tw->log().Contains("WIN"));
   wk::Time::SetScale(1);
   tw->Advance(0.4);
-  EXPECT_TRUE(wins.empty());
+  EXPECT_FALSE(tw->log().Contains("WIN"));
   tw->Advance(0.2);
-  ASSERT_EQ(wins.size(), 1u);
-  EXPECT_EQ(wins[0], std::make_pair(false, 77));
+  EXPECT_EQ(tw->log().Count("WIN"), 1);
+  EXPECT_EQ(m->interstitial_requests() - asked, 1);
 }
 
 TEST_F(MainConrollerTest, HighestLevelRisesOnlyFromTheHighestMission) {
@@ -179,11 +181,11 @@ TEST_F(MainConrollerTest, HighestLevelRisesOnlyFromTheHighestMission) {
 
 TEST_F(MainConrollerTest, FreePlayAsksForAnInterstitialEvery240GameSeconds) {
   for (int mission : {3, 0}) {
-    Load(mission);
+    MainConroller* m = Load(mission);
     tw->Frames(1);
-    interstitials = 0;
+    EXPECT_EQ(m->interstitial_requests(), 1);  // before the first frame
     tw->Advance(481.0, 0.1f);
-    EXPECT_EQ(interstitials, mission == 0 ? 2 : 0) << mission;
+    EXPECT_EQ(m->interstitial_requests(), mission == 0 ? 3 : 1) << mission;
   }
 }
 

@@ -1,0 +1,22 @@
+#include "game/GameTypes.h"
+
+#include "animals/AnimalsTypes.h"
+#include "core/CoreTypes.h"
+#include "core/MainConroller.h"
+#include "hud/HudTypes.h"
+#include "platform/PlatformTypes.h"
+#include "platform/scene/Component.h"
+#include "player/PlayerTypes.h"
+
+// The one list of the game's component types, folder by folder from the bottom up. A type missing
+// here cannot appear in a scene file.
+void RegisterGameTypes() {
+  wk::RegisterPlatformTypes();
+  wk::TypeRegistry& r = wk::TypeRegistry::Get();
+  RegisterCoreTypes(r);
+  RegisterHudTypes(r);
+  RegisterPlayerTypes(r);
+  RegisterAnimalsTypes(r);
+  // Last: its fields refer to the controllers of every folder.
+  r.Add<MainConroller>("MainConroller");
+}
