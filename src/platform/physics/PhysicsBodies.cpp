@@ -23,6 +23,7 @@ void PhysicsWorld::Register(Collider& c) {
 void PhysicsWorld::Unregister(Collider& c) {
   ColliderLink* link = c.link_;
   if (!link) return;
+  std::erase(woken_, link);
   std::vector<PendingExit> exits;
   auto gone = std::remove_if(committed_.begin(), committed_.end(), [&](const Contact& k) {
     if (k.lo != link && k.hi != link) return false;
@@ -237,6 +238,9 @@ void PhysicsWorld::Place(ColliderLink& c) {
     obj->setCollisionFlags(flags);
     obj->setFriction(kFriction);
     obj->setUserPointer(&c.tag);
+    // A collider of no body only moves when code moves it, and then we update its box: asleep,
+    // Bullet leaves it out of its own pass over every object's box each step.
+    if (!owner) obj->setActivationState(ISLAND_SLEEPING);
     world_.addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter,
                               btBroadphaseProxy::AllFilter);
     c.object = std::move(obj);
@@ -327,12 +331,22 @@ void PhysicsWorld::Teleport(BodyLink& b, const btTransform& pose) {
 }
 
 void PhysicsWorld::PreStep() {
-  for (auto& up : colliders_) {
-    ColliderLink& c = *up;
+  // A landscape holds thousands of resting colliders: each step reads one flag and the layer of
+  // each, and only what moved goes on to the rest of the step. Shape fields are compared every
+  // step for colliders that move (with a body, or moved now) and, for resting ones, each in its
+  // turn, one in kShapeCheckTurn steps.
+  moved_.clear();
+  // Statics woken by a move last step go back to sleep; those moved again wake again below.
+  for (ColliderLink* c : woken_)
+    if (c->object && !c->owner) c->object->setActivationState(ISLAND_SLEEPING);
+  woken_.clear();
+  for (size_t i = 0; i < colliders_.size(); ++i) {
+    ColliderLink& c = *colliders_[i];
     Collider& col = *c.collider;
     Transform& t = col.transform();
     c.changed = t.has_changed;
     if (c.changed) {
+      moved_.push_back(&c);
       // Moves are how re-parenting and rescaling show themselves.
       const Vec3 s = t.lossy_scale();
       if (s != c.scale) {
@@ -341,7 +355,9 @@ void PhysicsWorld::PreStep() {
       }
       if (!c.dirty && !StaticOnly(col.kind()) && FindOwner(col) != c.owner) c.dirty = true;
     }
-    if (!c.dirty && !(KeyOf(c) == c.key)) c.dirty = true;
+    const bool check_shape =
+        c.changed || c.owner || (i + size_t(steps_)) % kShapeCheckTurn == 0 || !c.has_shape;
+    if (!c.dirty && check_shape && !(KeyOf(c) == c.key)) c.dirty = true;
     const int layer = col.entity().layer();
     if (layer != c.tag.layer) {
       c.tag.layer = layer;
@@ -391,15 +407,19 @@ void PhysicsWorld::PreStep() {
     b.pre_angular = FromBt(b.rb->getAngularVelocity());
     b.pre_origin = FromBt(b.rb->getWorldTransform().getOrigin());
   }
-  for (auto& up : colliders_) {
-    ColliderLink& c = *up;
-    if (!c.object || !c.changed) continue;
-    c.object->setWorldTransform(ColliderPose(c));
-    c.object->setInterpolationWorldTransform(c.object->getWorldTransform());
-    world_.updateSingleAabb(c.object.get());
+  for (ColliderLink* c : moved_) {
+    if (!c->object) continue;
+    if (!c->owner) {
+      // Awake for the step after its move, so it meets bodies that sleep where it now is.
+      c->object->setActivationState(ACTIVE_TAG);
+      woken_.push_back(c);
+    }
+    c->object->setWorldTransform(ColliderPose(*c));
+    c->object->setInterpolationWorldTransform(c->object->getWorldTransform());
+    world_.updateSingleAabb(c->object.get());
   }
   // The world has seen every move made by code.
-  for (auto& up : colliders_) up->collider->transform().has_changed = false;
+  for (ColliderLink* c : moved_) c->collider->transform().has_changed = false;
   for (auto& up : bodies_) up->body->transform().has_changed = false;
 }
 

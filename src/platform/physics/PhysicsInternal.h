@@ -242,6 +242,9 @@ class PhysicsWorld {
   int64_t steps_ = 0;
   GroundKeeper keeper_;
 
+  static constexpr size_t kShapeCheckTurn = 16;
+  std::vector<ColliderLink*> moved_;  // colliders whose transform changed, this step
+  std::vector<ColliderLink*> woken_;  // statics awake for one step after a move
   std::vector<Contact> committed_, gathered_, next_;
   std::vector<ContactEvent> events_, sorted_events_;
   std::deque<std::vector<ComponentHandle>> scratch_;  // receivers, one list per nesting depth

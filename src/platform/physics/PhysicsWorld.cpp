@@ -42,6 +42,8 @@ PhysicsWorld::PhysicsWorld() {
   // Room for a busy step's pairs up front, so contacts do not grow the lists in steady play.
   for (auto* list : {&committed_, &gathered_, &next_}) list->reserve(256);
   events_.reserve(256);
+  moved_.reserve(256);
+  woken_.reserve(256);
   sorted_events_.reserve(256);
   world_.setGravity(ToBt(gravity_));
   // Static colliders only move when code moves them; we update their boxes then.
