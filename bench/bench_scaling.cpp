@@ -3,8 +3,9 @@
 // The game side is the "game" scene in free play (mission level 0) with N stand-in animals added:
 // a capsule rigid body on the animals' layer that walks on the terrain and idles in turns, with a
 // searcher trigger on the searchers' layer following it. The bare side is a plain Bullet world
-// built in the same run from the same heightfield: the player's compound capsule with its two
-// triggers, the food and water colliders, and the same N capsules with their searchers walked the
+// built in the same run from the same scene: the same heightfield, every collider of the scene
+// that belongs to no body (props, food, water, zones) as a plain static object, the player's
+// compound capsule with its two triggers, and the same N capsules with their searchers walked the
 // same way. Both step 0.02 s; the game runs frames of 1/60 s as the headless runner does.
 //
 //   bench_scaling                       the table: 0, 10, 30, 60 bodies, both sides in turn,
@@ -199,7 +200,43 @@ struct BareSide {
     return bodies.back();
   }
 
-  void Build(const wk::Heightfield& hf, int n) {
+  // Every collider of the scene that belongs to no body, as a plain static object of its shape.
+  void AddSceneStatics(const wk::World& w) {
+    w.ForEachEntity([&](wk::Entity& e) {
+      if (!e.ActiveInHierarchy() || e.GetComponentInParent<wk::Rigidbody>()) return;
+      for (const auto& comp : e.components()) {
+        auto* c = dynamic_cast<wk::Collider*>(comp.get());
+        if (!c || !c->IsActiveAndEnabled()) continue;
+        const wk::Transform& t = e.transform();
+        const wk::Vec3 s = glm::abs(t.lossy_scale());
+        btCollisionShape* shape = nullptr;
+        if (auto* b = dynamic_cast<wk::BoxCollider*>(c)) {
+          const wk::Vec3 h = glm::max(glm::abs(b->size) * s * 0.5f, wk::Vec3(1e-3f));
+          shape = Keep(new btBoxShape(btVector3(h.x, h.y, h.z)));
+        } else if (auto* sp = dynamic_cast<wk::SphereCollider*>(c)) {
+          shape = Keep(new btSphereShape(std::max(sp->radius * std::max({s.x, s.y, s.z}), 1e-3f)));
+        } else if (auto* cap = dynamic_cast<wk::CapsuleCollider*>(c)) {
+          const float r = cap->radius * std::max(s.x, s.z);
+          const float h = std::max(cap->height * s.y - 2 * r, 0.0f);
+          shape =
+              Keep(cap->direction == 0   ? static_cast<btCollisionShape*>(new btCapsuleShapeX(r, h))
+                   : cap->direction == 2 ? static_cast<btCollisionShape*>(new btCapsuleShapeZ(r, h))
+                                         : new btCapsuleShape(r, h));
+        } else {
+          continue;  // the terrain is added on its own; meshes are not in the scene
+        }
+        const wk::Vec3 at = t.TransformPoint(c->center);
+        const wk::Quat q = t.rotation();
+        btCollisionObject* o = Static(shape, btVector3(at.x, at.y, at.z), c->is_trigger);
+        o->setWorldTransform(
+            btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(at.x, at.y, at.z)));
+        ++scene_statics;
+      }
+    });
+  }
+  int scene_statics = 0;
+
+  void Build(const wk::World& w, const wk::Heightfield& hf, int n) {
     heights = hf.heights;
     auto [lo, hi] = std::minmax_element(heights.begin(), heights.end());
     auto* ground = new btHeightfieldTerrainShape(hf.columns, hf.rows, heights.data(), 1, *lo, *hi,
@@ -211,14 +248,12 @@ struct BareSide {
            btVector3(hf.origin.x + hf.width() * 0.5f, hf.origin.y + mid,
                      hf.origin.z + hf.depth() * 0.5f),
            false);
-    // The food and water of the free-play scene: three items, a tree, a pond and a trough.
+    AddSceneStatics(w);
     auto at = [&](float x, float y, float z) { return btVector3(x, hf.HeightAt(x, z) + y, z); };
-    for (float x : {6.0f, 8.0f, 10.0f}) Static(Keep(new btSphereShape(0.5f)), at(x, 0.5f, 6), true);
-    Static(Keep(new btCapsuleShape(0.6f, 3.8f)), at(-8, 2.5f, 10), false);
-    Static(Keep(new btBoxShape(btVector3(3.5f, 0.3f, 3.5f))), at(-14, 0.3f, -6), true);
-    Static(Keep(new btBoxShape(btVector3(1.1f, 0.3f, 0.5f))), at(4, 0.3f, -10), false);
     // The player, standing still, with its searcher and ground check.
-    Body& player = AddBody(at(0, 1.15f, 0), 1);
+    const wk::Entity* pe = w.FindWithTag("Player");
+    const wk::Vec3 pp = pe ? pe->transform().position() : wk::Vec3(0, hf.HeightAt(0, 0) + 1.15f, 0);
+    Body& player = AddBody(btVector3(pp.x, pp.y, pp.z), 1);
     player.ground_check = Follower(0.35f);
     player.gait.phase = -1;
     std::vector<Gait> gaits = MakeGaits(n);
@@ -278,7 +313,7 @@ double Measure(bool game, int bodies, float seconds) {
     return seconds / Seconds(t0, std::chrono::steady_clock::now());
   }
   BareSide b;
-  b.Build(*g.ground, bodies);
+  b.Build(g.tw.world(), *g.ground, bodies);
   const auto t0 = std::chrono::steady_clock::now();
   b.Run(seconds);
   return seconds / Seconds(t0, std::chrono::steady_clock::now());
