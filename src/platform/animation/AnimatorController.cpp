@@ -9,6 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/core/FileRead.h"
+#include "platform/core/JsonShape.h"
+
 namespace wk {
 
 std::string_view ToString(AnimatorParamKind kind) {
@@ -382,6 +385,11 @@ class Loader {
 ControllerLoadResult LoadControllerJson(std::string_view text, std::string_view name) {
   ControllerLoadResult result;
   const std::string prefix = std::string(name) + ": ";
+  // The parser recurses per level: refuse deep nesting before it can overflow the stack.
+  if (std::string shape = CheckJsonShape(text, JsonLimits{64, size_t(64) << 10}); !shape.empty()) {
+    result.error = prefix + shape;
+    return result;
+  }
   json root;
   try {
     root = json::parse(text.begin(), text.end());
@@ -407,29 +415,17 @@ ControllerLoadResult LoadControllerJson(std::string_view text, std::string_view 
 
 ControllerLoadResult LoadControllerFile(const std::string& path) {
   // Controllers are a few kilobytes; anything this big is not one.
-  constexpr std::uintmax_t kMaxBytes = 4u << 20;
+  constexpr size_t kMaxBytes = size_t(4) << 20;
   const std::string name = std::filesystem::path(path).filename().string();
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || !std::filesystem::is_regular_file(path, ec)) {
+  FileText file = ReadRegularFile(path, kMaxBytes, "an animation controller");
+  if (!file.ok) {
     ControllerLoadResult r;
-    r.error = (path.empty() ? std::string("(no path)") : path) + ": cannot read the file";
+    r.error = file.problem == FileProblem::CannotOpen
+                  ? (path.empty() ? std::string("(no path)") : path) + ": cannot read the file"
+                  : file.error;
     return r;
   }
-  if (size > kMaxBytes) {
-    ControllerLoadResult r;
-    r.error = name + ": the file is larger than 4 MiB";
-    return r;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) {
-    ControllerLoadResult r;
-    r.error = path + ": cannot read the file";
-    return r;
-  }
-  return LoadControllerJson(text.str(), name);
+  return LoadControllerJson(file.text, name);
 }
 
 }  // namespace wk

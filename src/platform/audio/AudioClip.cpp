@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/audio/AudioBackend.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 
@@ -153,16 +154,19 @@ std::optional<AudioClip> LoadWavFile(const std::string& path, std::string_view n
     Log::Error("Sound file '" + path + "' not loaded: " + why);
     return std::nullopt;
   };
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return refuse("not a readable file");
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) return refuse("not a readable file");
-  if (size > kMaxWavBytes) return refuse("file of " + std::to_string(size) + " bytes is too big");
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
-    return refuse("read failed");
+  // Opened without blocking and checked to be a regular file of sane size before reading.
+  FileText file = ReadRegularFile(path, kMaxWavBytes, "a sound clip");
+  if (!file.ok) {
+    switch (file.problem) {
+      case FileProblem::TooBig:
+        return refuse("larger than the " + ByteSizeText(kMaxWavBytes) + " a sound clip may have");
+      case FileProblem::CannotRead:
+        return refuse("read failed");
+      default:
+        return refuse("not a readable file");
+    }
   }
+  std::vector<uint8_t> bytes(file.text.begin(), file.text.end());
   WavDecode decoded = DecodeWav(bytes, name);
   if (!decoded) return refuse(decoded.error);
   return std::move(decoded.clip);

@@ -54,6 +54,7 @@ struct Codec<AudioClipName> {
   }
   static Json Write(const AudioClipName& v, SaveContext&) { return v.str(); }
   static void Remap(AudioClipName&, const Remapper&) {}
+  static Json Sample(int seed, int variant) { return Codec<std::string>::Sample(seed, variant); }
 };
 
 class AudioSource : public Component {

@@ -59,7 +59,7 @@ void Collider::OnDisable() {
 }
 
 void BoxCollider::Describe(TypeBuilder<BoxCollider>& t) {
-  t.Inherit<Collider>().Field("size", &BoxCollider::size);
+  t.Inherit<Collider>().Field("size", &BoxCollider::size).NonNegative();
 }
 
 Bounds BoxCollider::bounds() const {
@@ -69,7 +69,7 @@ Bounds BoxCollider::bounds() const {
 }
 
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& t) {
-  t.Inherit<Collider>().Field("radius", &SphereCollider::radius);
+  t.Inherit<Collider>().Field("radius", &SphereCollider::radius).NonNegative();
 }
 
 Bounds SphereCollider::bounds() const {
@@ -81,7 +81,9 @@ Bounds SphereCollider::bounds() const {
 void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& t) {
   t.Inherit<Collider>()
       .Field("radius", &CapsuleCollider::radius)
+      .NonNegative()
       .Field("height", &CapsuleCollider::height)
+      .NonNegative()
       .Field("direction", &CapsuleCollider::direction);
 }
 

@@ -142,6 +142,9 @@ class Entity {
 
   Scene* scene() const;
   bool destroyed() const { return destroy_state_ != 0; }
+  // The template file this entity was copied from ("hud/popup"); empty for one built from scratch.
+  // Copies keep it, so a tool writing a scene can write the link instead of the whole copy.
+  const std::string& source_template() const { return source_template_; }
 
   // Components.
   template <class T, class... Args>
@@ -183,6 +186,7 @@ class Entity {
 
   std::string name_;
   std::string tag_ = "Untagged";
+  std::string source_template_;
   int layer_ = 0;
   int instance_id_ = 0;
   bool active_self_ = true;

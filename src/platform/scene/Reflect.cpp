@@ -2,8 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Entity.h"
@@ -43,7 +46,7 @@ void LoadContext::PushIndex(size_t i) {
   field_path_.push_back("[" + std::to_string(i) + "]");
 }
 void LoadContext::PushKey(const std::string& key) {
-  field_path_.push_back("[\"" + key + "\"]");
+  field_path_.push_back("[\"" + CutForMessage(key, 40) + "\"]");
 }
 void LoadContext::Pop() {
   if (!field_path_.empty()) field_path_.pop_back();
@@ -51,7 +54,14 @@ void LoadContext::Pop() {
 
 std::string LoadContext::Where() const {
   std::string w = file;
-  if (!entity_path.empty()) w += ": entity \"" + entity_path + "\"";
+  // Paths are cut from the front: the end says which entity it is.
+  if (!entity_path.empty()) {
+    constexpr size_t kMax = 120;
+    w += ": entity \"" +
+         (entity_path.size() <= kMax ? entity_path
+                                     : "..." + entity_path.substr(entity_path.size() - kMax)) +
+         "\"";
+  }
   if (!component.empty()) w += ": component " + component;
   if (!field_path_.empty()) {
     std::string f;
@@ -68,6 +78,74 @@ void LoadContext::AddFixup(std::string path, std::function<std::string(Entity*)>
   fixups.push_back({std::move(path), std::move(resolve), Where()});
 }
 
+namespace {
+
+void CheckMinimum(const Json& j, double minimum, LoadContext& ctx) {
+  if (j.is_array()) {
+    for (const Json& e : j) CheckMinimum(e, minimum, ctx);
+    return;
+  }
+  if (j.is_number() && j.get<double>() < minimum) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", minimum);
+    ctx.Fail(minimum == 0
+                 ? "must not be negative, got " + CutForMessage(j.dump())
+                 : "must be at least " + std::string(buf) + ", got " + CutForMessage(j.dump()));
+  }
+}
+
+// A number for a float field: finite and within the float range (1e308 would become inf).
+float ReadFloatNumber(const Json& j, LoadContext& ctx) {
+  const double d = j.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > double(std::numeric_limits<float>::max()))
+    ctx.Fail("the number " + CutForMessage(j.dump()) + " is out of the range of a float");
+  return float(d);
+}
+
+}  // namespace
+
+void FieldTableFail(const std::string& why) {
+  std::fprintf(stderr, "wildkin: %s\n", why.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+void CheckNewFieldName(const std::vector<FieldDesc>& fields, const std::string& name,
+                       const std::string& owner) {
+  for (const FieldDesc& f : fields)
+    if (f.name == name)
+      FieldTableFail("the field \"" + name + "\" of " + owner +
+                     " is registered twice; give each field one name (a base type's fields come "
+                     "with Inherit)");
+}
+
+void ReadEnumNumber(int& n, const EnumRange& range, const Json& j, LoadContext& ctx) {
+  Codec<int>::Read(n, j, ctx);
+  if (n < range.first || n > range.last)
+    ctx.Fail(std::to_string(n) + " is not one of the values " + std::to_string(range.first) + ".." +
+             std::to_string(range.last));
+}
+
+double ShortestDouble(float v) {
+  if (!std::isfinite(v)) return double(v);
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  *r.ptr = '\0';
+  return std::strtod(buf, nullptr);
+}
+
+Json SampleFloats(int n, int seed, int variant) {
+  Json out = Json::array();
+  for (int i = 0; i < n; ++i)
+    out.push_back(FloatJson(0.125f * float(seed % 7 + 1) + 0.25f * float(i) + float(variant)));
+  return out;
+}
+
+Json Codec<Quat>::Sample(int seed, int variant) {
+  const float a = glm::radians(10.0f + float(seed % 30) * 11.0f + float(variant) * 5.0f);
+  return Json::array({0.0, ShortestDouble(std::sin(a / 2)), 0.0, ShortestDouble(std::cos(a / 2))});
+}
+
 void ReadFields(const std::vector<FieldDesc>& fields, void* obj, const Json& j, LoadContext& ctx) {
   if (!j.is_object()) ctx.Fail("expected an object, got " + JsonKindName(j));
   for (auto it = j.begin(); it != j.end(); ++it) {
@@ -77,8 +155,10 @@ void ReadFields(const std::vector<FieldDesc>& fields, void* obj, const Json& j, 
         found = &f;
         break;
       }
-    if (!found) ctx.Fail("unknown field \"" + it.key() + "\"");
+    if (!found) ctx.Fail("unknown field \"" + CutForMessage(it.key()) + "\"");
     ctx.PushField(it.key());
+    if (found->minimum > -std::numeric_limits<double>::infinity())
+      CheckMinimum(it.value(), found->minimum, ctx);
     found->access->Read(obj, it.value(), ctx);
     ctx.Pop();
   }
@@ -117,7 +197,7 @@ void Codec<int>::Read(int& v, const Json& j, LoadContext& ctx) {
 
 void Codec<float>::Read(float& v, const Json& j, LoadContext& ctx) {
   if (!j.is_number()) ctx.Fail("expected a number, got " + JsonKindName(j));
-  v = j.get<float>();
+  v = ReadFloatNumber(j, ctx);
 }
 
 void Codec<std::string>::Read(std::string& v, const Json& j, LoadContext& ctx) {
@@ -131,13 +211,13 @@ void ReadFloats(float* out, int n, const Json& j, LoadContext& ctx) {
   for (int i = 0; i < n; ++i) {
     if (!j[size_t(i)].is_number())
       ctx.Fail("expected numbers only, got " + JsonKindName(j[size_t(i)]));
-    out[i] = j[size_t(i)].get<float>();
+    out[i] = ReadFloatNumber(j[size_t(i)], ctx);
   }
 }
 
 Json WriteFloats(const float* v, int n) {
   Json out = Json::array();
-  for (int i = 0; i < n; ++i) out.push_back(v[i]);
+  for (int i = 0; i < n; ++i) out.push_back(FloatJson(v[i]));
   return out;
 }
 
@@ -157,13 +237,14 @@ void Codec<Vec4>::Read(Vec4& v, const Json& j, LoadContext& ctx) {
       float c[4] = {0, 0, 0, 1};
       for (size_t i = 0; i + 1 < s.size(); i += 2) {
         const int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
-        if (hi < 0 || lo < 0) ctx.Fail("bad colour \"" + s + "\"");
+        if (hi < 0 || lo < 0) ctx.Fail("bad colour \"" + CutForMessage(s) + "\"");
         c[i / 2] = float(hi * 16 + lo) / 255.0f;
       }
       v = {c[0], c[1], c[2], c[3]};
       return;
     }
-    ctx.Fail("expected a colour \"#rrggbb\" or a list of 4 numbers, got \"" + s + "\"");
+    ctx.Fail("expected a colour \"#rrggbb\" or a list of 4 numbers, got \"" + CutForMessage(s) +
+             "\"");
   }
   ReadFloats(&v.x, 4, j, ctx);
 }
@@ -180,11 +261,12 @@ void Codec<Quat>::Read(Quat& v, const Json& j, LoadContext& ctx) {
   Quat r(q[3], q[0], q[1], q[2]);
   const float len = glm::length(r);
   if (!(len > 1e-6f) || !std::isfinite(len)) ctx.Fail("a rotation of length 0");
-  v = r / len;
+  // A rotation already of unit length is kept as written, so writing it back gives the same text.
+  v = std::abs(len - 1.0f) < 1e-6f ? r : r / len;
 }
 
 Json Codec<Quat>::Write(const Quat& v, SaveContext&) {
-  return Json::array({v.x, v.y, v.z, v.w});
+  return Json::array({FloatJson(v.x), FloatJson(v.y), FloatJson(v.z), FloatJson(v.w)});
 }
 
 void Codec<EntityRef>::Read(EntityRef& v, const Json& j, LoadContext& ctx) {

@@ -12,8 +12,10 @@
 // names are the scene file's names, letter for letter. The one list of component types is kept by
 // hand (platform types in PlatformTypes.cpp, game types in the game's type list), never by static
 // initialisers that a linker could drop.
+#include <concepts>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -24,6 +26,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/EnumRange.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Handle.h"
 
@@ -85,13 +88,25 @@ class FieldAccess {
   virtual Json Write(const void* obj, SaveContext& ctx) const = 0;
   virtual void Copy(void* dst, const void* src) const = 0;
   virtual void Remap(void* obj, const Remapper& r) const = 0;
+  // A value of this field's type as a file would hold it, different for each `seed`; `variant`
+  // picks another when the first equals the field's default. For tests that round-trip every type.
+  virtual Json Sample(int seed, int variant) const = 0;
 };
 
 struct FieldDesc {
   std::string name;
   FieldKind kind;
   std::shared_ptr<const FieldAccess> access;
+  // Numbers in the field (the value, or each number of a vector or list) below this are refused.
+  double minimum = -std::numeric_limits<double>::infinity();
 };
+
+// A programmer's mistake in a field table (a name given twice, a base type not registered yet):
+// says how to fix it and stops the program, since a table that is wrong reads files wrong.
+[[noreturn]] void FieldTableFail(const std::string& why);
+// Fails when `fields` already has `name`.
+void CheckNewFieldName(const std::vector<FieldDesc>& fields, const std::string& name,
+                       const std::string& owner);
 
 using MethodArg = std::variant<std::monostate, bool, int, float, std::string>;
 
@@ -102,6 +117,13 @@ struct MethodDesc {
   std::string name;
   std::function<void(Component&, const MethodArg&)> call;
   MethodArgKind arg = MethodArgKind::None;
+};
+
+// Where each entity and component of a loaded file came from: the JSON pointer of the entity's
+// object ("/entities/0/children/2") and a component's index in its entity's "components".
+struct SceneOrigins {
+  std::unordered_map<const Entity*, std::string> entities;
+  std::unordered_map<const Component*, int> components;
 };
 
 // Scene-file reading state: where we are (for error messages) and the references to resolve once
@@ -121,6 +143,7 @@ class LoadContext {
   std::string file;
   std::string entity_path;
   std::string component;
+  SceneOrigins* origins = nullptr;
 
   struct Fixup {
     std::string path;
@@ -148,6 +171,13 @@ template <class V, class = void>
 struct Codec;
 
 std::string JsonKindName(const Json& j);
+
+// A float as the shortest decimal that reads back to the same float (0.3f is written "0.3", not
+// "0.30000001192092896").
+double ShortestDouble(float v);
+inline Json FloatJson(float v) {
+  return ShortestDouble(v);
+}
 
 template <class R>
 class RecordBuilder;
@@ -183,6 +213,7 @@ class MemberField final : public FieldAccess {
     Self(dst).*m_ = Self(const_cast<void*>(src)).*m_;
   }
   void Remap(void* obj, const Remapper& r) const override { Codec<V>::Remap(Self(obj).*m_, r); }
+  Json Sample(int seed, int variant) const override { return Codec<V>::Sample(seed, variant); }
 
  private:
   static C& Self(void* obj) { return *static_cast<C*>(static_cast<Root*>(obj)); }
@@ -194,8 +225,14 @@ class RecordBuilder {
  public:
   template <class V>
   RecordBuilder& Field(std::string name, V R::*member) {
+    CheckNewFieldName(fields, name, "this record");
     fields.push_back(
         {std::move(name), Codec<V>::kKind, std::make_shared<MemberField<R, R, V>>(member)});
+    return *this;
+  }
+  // The last field takes no negative numbers (sizes, radii).
+  RecordBuilder& NonNegative() {
+    fields.back().minimum = 0;
     return *this;
   }
   std::vector<FieldDesc> fields;
@@ -213,6 +250,7 @@ struct Codec<bool> {
   static void Read(bool& v, const Json& j, LoadContext& ctx);
   static Json Write(const bool& v, SaveContext&) { return v; }
   static void Remap(bool&, const Remapper&) {}
+  static Json Sample(int seed, int variant) { return ((seed + variant) & 1) == 0; }
 };
 
 template <>
@@ -221,14 +259,18 @@ struct Codec<int> {
   static void Read(int& v, const Json& j, LoadContext& ctx);
   static Json Write(const int& v, SaveContext&) { return v; }
   static void Remap(int&, const Remapper&) {}
+  static Json Sample(int seed, int variant) { return 101 + seed * 13 + variant; }
 };
 
 template <>
 struct Codec<float> {
   static constexpr FieldKind kKind = FieldKind::Float;
   static void Read(float& v, const Json& j, LoadContext& ctx);
-  static Json Write(const float& v, SaveContext&) { return v; }
+  static Json Write(const float& v, SaveContext&) { return FloatJson(v); }
   static void Remap(float&, const Remapper&) {}
+  static Json Sample(int seed, int variant) {
+    return FloatJson(float(seed) * 1.25f + 3.5f + float(variant));
+  }
 };
 
 template <>
@@ -237,10 +279,14 @@ struct Codec<std::string> {
   static void Read(std::string& v, const Json& j, LoadContext& ctx);
   static Json Write(const std::string& v, SaveContext&) { return v; }
   static void Remap(std::string&, const Remapper&) {}
+  static Json Sample(int seed, int variant) {
+    return "s" + std::to_string(seed) + "_" + std::to_string(variant);
+  }
 };
 
 void ReadFloats(float* out, int n, const Json& j, LoadContext& ctx);
 Json WriteFloats(const float* v, int n);
+Json SampleFloats(int n, int seed, int variant);
 
 template <>
 struct Codec<Vec2> {
@@ -248,6 +294,7 @@ struct Codec<Vec2> {
   static void Read(Vec2& v, const Json& j, LoadContext& ctx) { ReadFloats(&v.x, 2, j, ctx); }
   static Json Write(const Vec2& v, SaveContext&) { return WriteFloats(&v.x, 2); }
   static void Remap(Vec2&, const Remapper&) {}
+  static Json Sample(int seed, int variant) { return SampleFloats(2, seed, variant); }
 };
 template <>
 struct Codec<Vec3> {
@@ -255,6 +302,7 @@ struct Codec<Vec3> {
   static void Read(Vec3& v, const Json& j, LoadContext& ctx) { ReadFloats(&v.x, 3, j, ctx); }
   static Json Write(const Vec3& v, SaveContext&) { return WriteFloats(&v.x, 3); }
   static void Remap(Vec3&, const Remapper&) {}
+  static Json Sample(int seed, int variant) { return SampleFloats(3, seed, variant); }
 };
 // Vec4 doubles as the colour type: [r, g, b, a] in 0..1, or a "#rrggbb" / "#rrggbbaa" string.
 template <>
@@ -263,6 +311,7 @@ struct Codec<Vec4> {
   static void Read(Vec4& v, const Json& j, LoadContext& ctx);
   static Json Write(const Vec4& v, SaveContext&) { return WriteFloats(&v.x, 4); }
   static void Remap(Vec4&, const Remapper&) {}
+  static Json Sample(int seed, int variant) { return SampleFloats(4, seed, variant); }
 };
 // Quaternions: [x, y, z, w], or Euler degrees [x, y, z].
 template <>
@@ -271,18 +320,34 @@ struct Codec<Quat> {
   static void Read(Quat& v, const Json& j, LoadContext& ctx);
   static Json Write(const Quat& v, SaveContext&);
   static void Remap(Quat&, const Remapper&) {}
+  static Json Sample(int seed, int variant);
 };
 
 template <class E>
+concept HasEnumRange = requires(E e) {
+  { EnumRangeOf(e) } -> std::same_as<EnumRange>;
+};
+
+void ReadEnumNumber(int& n, const EnumRange& range, const Json& j, LoadContext& ctx);
+
+template <class E>
 struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
+  static_assert(
+      HasEnumRange<E>,
+      "an enum in a field table needs its range: declare "
+      "constexpr wk::EnumRange EnumRangeOf(TheEnum) { return {first, last}; } next to it");
   static constexpr FieldKind kKind = FieldKind::Enum;
   static void Read(E& v, const Json& j, LoadContext& ctx) {
     int n = 0;
-    Codec<int>::Read(n, j, ctx);
+    ReadEnumNumber(n, EnumRangeOf(E{}), j, ctx);
     v = static_cast<E>(n);
   }
   static Json Write(const E& v, SaveContext&) { return static_cast<int>(v); }
   static void Remap(E&, const Remapper&) {}
+  static Json Sample(int seed, int variant) {
+    const EnumRange r = EnumRangeOf(E{});
+    return r.first + (seed + variant) % (r.last - r.first + 1);
+  }
 };
 
 template <class V>
@@ -308,6 +373,9 @@ struct Codec<std::vector<V>> {
   static void Remap(std::vector<V>& v, const Remapper& r) {
     for (V& e : v) Codec<V>::Remap(e, r);
   }
+  static Json Sample(int seed, int variant) {
+    return Json::array({Codec<V>::Sample(seed, variant), Codec<V>::Sample(seed + 1, variant)});
+  }
 };
 
 template <class V>
@@ -330,6 +398,9 @@ struct Codec<std::map<std::string, V>> {
   static void Remap(std::map<std::string, V>& v, const Remapper& r) {
     for (auto& [k, e] : v) Codec<V>::Remap(e, r);
   }
+  static Json Sample(int seed, int variant) {
+    return Json{{"k" + std::to_string(seed), Codec<V>::Sample(seed, variant)}};
+  }
 };
 
 template <class R>
@@ -344,6 +415,13 @@ struct Codec<R, std::enable_if_t<IsRecord<R>::value>> {
   static void Remap(R& v, const Remapper& r) {
     for (const FieldDesc& f : RecordFields<R>()) f.access->Remap(&v, r);
   }
+  static Json Sample(int seed, int variant) {
+    Json out = Json::object();
+    int i = 0;
+    for (const FieldDesc& f : RecordFields<R>())
+      out[f.name] = f.access->Sample(seed * 31 + i++, variant);
+    return out;
+  }
 };
 
 template <>
@@ -352,6 +430,8 @@ struct Codec<EntityRef> {
   static void Read(EntityRef& v, const Json& j, LoadContext& ctx);
   static Json Write(const EntityRef& v, SaveContext& ctx);
   static void Remap(EntityRef& v, const Remapper& r);
+  // Round-trip tests name their one entity "E".
+  static Json Sample(int, int) { return "E"; }
 };
 
 // Component references are written as the path of their entity; the first component of the
@@ -386,6 +466,7 @@ struct Codec<Ref<T>> {
   static void Remap(Ref<T>& v, const Remapper& r) {
     if (T* c = v.Get()) v = static_cast<T*>(dynamic_cast<T*>(r.Map(static_cast<Component*>(c))));
   }
+  static Json Sample(int, int) { return nullptr; }
 };
 
 template <>
@@ -396,6 +477,9 @@ struct Codec<TemplateRef> {
     return v.name.empty() ? Json(nullptr) : Json(v.name);
   }
   static void Remap(TemplateRef&, const Remapper&) {}
+  static Json Sample(int seed, int variant) {
+    return "t" + std::to_string(seed) + "_" + std::to_string(variant);
+  }
 };
 
 template <>
@@ -406,6 +490,9 @@ struct Codec<AssetRef> {
     return v.path.empty() ? Json(nullptr) : Json(v.path);
   }
   static void Remap(AssetRef&, const Remapper&) {}
+  static Json Sample(int seed, int variant) {
+    return "a" + std::to_string(seed) + "_" + std::to_string(variant);
+  }
 };
 
 // ---- component types ----------------------------------------------------------------------------
@@ -456,6 +543,7 @@ class TypeBuilder {
   template <class V, class C>
   TypeBuilder& Field(std::string name, V C::*member) {
     static_assert(std::is_base_of_v<C, T>, "the field must belong to this type or a base of it");
+    CheckNewFieldName(info_.fields, name, info_.name);
     info_.fields.push_back(
         {std::move(name), Codec<V>::kKind, std::make_shared<MemberField<Component, C, V>>(member)});
     return *this;
@@ -484,6 +572,12 @@ class TypeBuilder {
     return *this;
   }
 
+  // The last field takes no negative numbers (sizes, radii).
+  TypeBuilder& NonNegative() {
+    info_.fields.back().minimum = 0;
+    return *this;
+  }
+
   // Takes over the fields and methods of an already registered base type.
   template <class B>
   TypeBuilder& Inherit() {
@@ -494,6 +588,7 @@ class TypeBuilder {
       return *this;
     }
     info_.base = b;
+    for (const FieldDesc& f : b->fields) CheckNewFieldName(info_.fields, f.name, info_.name);
     info_.fields.insert(info_.fields.end(), b->fields.begin(), b->fields.end());
     info_.methods.insert(info_.methods.end(), b->methods.begin(), b->methods.end());
     return *this;

@@ -1,10 +1,12 @@
 #include "platform/scene/SceneFile.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "platform/core/FileRead.h"
+#include "platform/core/JsonShape.h"
 #include "platform/core/Log.h"
 #include "platform/scene/Component.h"
 
@@ -18,7 +20,9 @@ class SceneBuilder {
  public:
   explicit SceneBuilder(LoadContext& ctx) : ctx_(ctx) {}
 
-  std::unique_ptr<Entity> Build(const Json& j, const std::string& parent_path) {
+  // `pointer`: where `j` is in the file, as a JSON pointer ("/entities/0/children/2").
+  std::unique_ptr<Entity> Build(const Json& j, const std::string& parent_path,
+                                const std::string& pointer) {
     if (!j.is_object()) {
       ctx_.entity_path = parent_path;
       ctx_.component.clear();
@@ -36,10 +40,24 @@ class SceneBuilder {
     std::unique_ptr<Entity> e;
     if (auto it = j.find("template"); it != j.end()) {
       if (!it->is_string()) Fail(path, "\"template\" must be a template name");
+      const std::string tname = it->get<std::string>();
+      // A template that (through others) contains itself would load forever.
+      if (TemplatesLoading().count(tname))
+        Fail(path, "template \"" + CutForMessage(tname) + "\" contains itself");
       World* w = World::TryCurrent();
-      Entity* proto = w ? w->TemplatePrototype(TemplateRef{it->get<std::string>()}) : nullptr;
-      if (!proto) Fail(path, "template \"" + it->get<std::string>() + "\" could not be loaded");
+      struct Loading {
+        const std::string& name;
+        explicit Loading(const std::string& n) : name(n) { TemplatesLoading().insert(name); }
+        ~Loading() { TemplatesLoading().erase(name); }
+      };
+      Entity* proto = nullptr;
+      {
+        Loading loading(tname);
+        proto = w ? w->TemplatePrototype(TemplateRef{tname}) : nullptr;
+      }
+      if (!proto) Fail(path, "template \"" + CutForMessage(tname) + "\" could not be loaded");
       e = CloneTree(*proto);
+      e->source_template_ = tname;
       ctx_.entity_path = path;
     } else {
       e = std::make_unique<Entity>(name);
@@ -75,18 +93,25 @@ class SceneBuilder {
         ReadVec(v, &s.x, "scale");
         e->transform_.set_local_scale(s);
       } else {
-        Fail(path, "unknown key \"" + key + "\"");
+        Fail(path, "unknown key \"" + CutForMessage(key) + "\"");
       }
     }
+    if (ctx_.origins) ctx_.origins->entities[e.get()] = pointer;
 
     if (auto it = j.find("components"); it != j.end()) {
       if (!it->is_array()) Fail(path, "\"components\" must be a list");
-      for (const Json& cj : *it) BuildComponent(*e, cj, path);
+      int k = 0;
+      for (const Json& cj : *it) {
+        Component* c = BuildComponent(*e, cj, path);
+        if (ctx_.origins) ctx_.origins->components[c] = k;
+        ++k;
+      }
     }
     if (auto it = j.find("children"); it != j.end()) {
       if (!it->is_array()) Fail(path, "\"children\" must be a list");
+      size_t k = 0;
       for (const Json& ch : *it) {
-        auto child = Build(ch, path);
+        auto child = Build(ch, path, pointer + "/children/" + std::to_string(k++));
         child->parent_ = e.get();
         e->children_.push_back(std::move(child));
       }
@@ -120,7 +145,12 @@ class SceneBuilder {
     ctx_.Pop();
   }
 
-  void BuildComponent(Entity& e, const Json& cj, const std::string& path) {
+  static std::unordered_set<std::string>& TemplatesLoading() {
+    static std::unordered_set<std::string> loading;
+    return loading;
+  }
+
+  Component* BuildComponent(Entity& e, const Json& cj, const std::string& path) {
     ctx_.entity_path = path;
     ctx_.component.clear();
     if (!cj.is_object()) ctx_.Fail("a component must be an object, got " + JsonKindName(cj));
@@ -128,7 +158,7 @@ class SceneBuilder {
     if (t == cj.end() || !t->is_string()) ctx_.Fail("a component needs a \"type\"");
     const std::string type_name = t->get<std::string>();
     const TypeInfo* type = TypeRegistry::Get().Find(type_name);
-    if (!type) ctx_.Fail("unknown component type \"" + type_name + "\"");
+    if (!type) ctx_.Fail("unknown component type \"" + CutForMessage(type_name) + "\"");
     if (!type->create) ctx_.Fail("component type \"" + type_name + "\" cannot be made from a file");
     ctx_.component = type_name;
     std::unique_ptr<Component> c = type->create();
@@ -148,6 +178,7 @@ class SceneBuilder {
     e.components_.push_back(std::move(c));
     ReadFields(type->fields, static_cast<Component*>(raw), fields, ctx_);
     ctx_.component.clear();
+    return raw;
   }
 
   LoadContext& ctx_;
@@ -174,6 +205,11 @@ std::string ParseErrorText(const std::string& label, std::string_view text,
 }
 
 bool ParseJson(std::string_view text, const std::string& label, Json& out, std::string& error) {
+  // The parser recurses per level: refuse deep nesting before it can overflow the stack.
+  if (std::string shape = CheckJsonShape(text, kSceneJsonLimits); !shape.empty()) {
+    error = label + ": " + shape;
+    return false;
+  }
   try {
     out = Json::parse(text.begin(), text.end());
     return true;
@@ -183,15 +219,6 @@ bool ParseJson(std::string_view text, const std::string& label, Json& out, std::
     error = label + ": " + e.what();
   }
   return false;
-}
-
-bool ReadFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
 }
 
 std::string Label(const std::string& path) {
@@ -205,6 +232,11 @@ std::string Label(const std::string& path) {
 
 SceneLoad LoadSceneJson(std::string_view text, const std::string& label,
                         const std::string& scene_name) {
+  return LoadSceneJson(text, label, scene_name, nullptr);
+}
+
+SceneLoad LoadSceneJson(std::string_view text, const std::string& label,
+                        const std::string& scene_name, SceneOrigins* origins) {
   SceneLoad out;
   Json j;
   if (!ParseJson(text, label, j, out.error)) return out;
@@ -215,19 +247,22 @@ SceneLoad LoadSceneJson(std::string_view text, const std::string& label,
   auto scene = std::make_unique<Scene>(scene_name);
   LoadContext ctx;
   ctx.file = label;
+  ctx.origins = origins;
   try {
     for (auto it = j.begin(); it != j.end(); ++it) {
       if (it.key() == "settings") {
         if (!it->is_object()) ctx.Fail("\"settings\" must be an object");
         scene->settings = *it;
       } else if (it.key() != "entities") {
-        ctx.Fail("unknown key \"" + it.key() + "\"");
+        ctx.Fail("unknown key \"" + CutForMessage(it.key()) + "\"");
       }
     }
     if (auto it = j.find("entities"); it != j.end()) {
       if (!it->is_array()) ctx.Fail("\"entities\" must be a list");
       SceneBuilder b(ctx);
-      for (const Json& ej : *it) SceneBuilder::AddRoot(*scene, b.Build(ej, ""));
+      size_t k = 0;
+      for (const Json& ej : *it)
+        SceneBuilder::AddRoot(*scene, b.Build(ej, "", "/entities/" + std::to_string(k++)));
       b.Resolve(scene->roots());
     }
   } catch (const LoadError& e) {
@@ -239,13 +274,17 @@ SceneLoad LoadSceneJson(std::string_view text, const std::string& label,
 }
 
 SceneLoad LoadSceneFile(const std::string& path, const std::string& scene_name) {
-  std::string text;
-  if (!ReadFile(path, text)) {
+  FileText file = ReadSceneText(path);
+  if (!file.ok) {
     SceneLoad out;
-    out.error = "Scene \"" + scene_name + "\" not found (" + path + ")";
+    out.error = "Scene \"" + CutForMessage(scene_name) + "\" not loaded: " + file.error;
     return out;
   }
-  return LoadSceneJson(text, Label(path), scene_name);
+  return LoadSceneJson(file.text, Label(path), scene_name);
+}
+
+FileText ReadSceneText(const std::string& path) {
+  return ReadRegularFile(path, kMaxSceneFileBytes, "a scene file");
 }
 
 TemplateLoad LoadTemplateJson(std::string_view text, const std::string& label) {
@@ -258,7 +297,7 @@ TemplateLoad LoadTemplateJson(std::string_view text, const std::string& label) {
     if (!j.is_object() || !j.contains("entity") || j.size() != 1)
       ctx.Fail("a template file must be an object with one key, \"entity\"");
     SceneBuilder b(ctx);
-    auto root = b.Build(j["entity"], "");
+    auto root = b.Build(j["entity"], "", "/entity");
     std::vector<std::unique_ptr<Entity>> roots;
     roots.push_back(std::move(root));
     b.Resolve(roots);
@@ -270,133 +309,13 @@ TemplateLoad LoadTemplateJson(std::string_view text, const std::string& label) {
 }
 
 TemplateLoad LoadTemplateFile(const std::string& path) {
-  std::string text;
-  if (!ReadFile(path, text)) {
+  FileText file = ReadRegularFile(path, kMaxTemplateFileBytes, "a template file");
+  if (!file.ok) {
     TemplateLoad out;
-    out.error = "Template not found (" + path + ")";
+    out.error = "Template not loaded: " + file.error;
     return out;
   }
-  return LoadTemplateJson(text, Label(path));
-}
-
-// ---- writing ------------------------------------------------------------------------------------
-
-namespace {
-
-std::string Segment(const Entity& e, const std::vector<std::unique_ptr<Entity>>& siblings) {
-  int nth = 0;
-  for (const auto& s : siblings) {
-    if (s.get() == &e) break;
-    if (s->name() == e.name()) ++nth;
-  }
-  return nth == 0 ? e.name() : e.name() + "[" + std::to_string(nth) + "]";
-}
-
-class TreeSaveContext : public SaveContext {
- public:
-  // `tops`: the entities the file starts from (a scene's roots, or a template's one root).
-  explicit TreeSaveContext(const std::vector<const Entity*>& tops) : tops_(tops) {}
-  std::string PathOf(const Entity* e) const override {
-    std::vector<const Entity*> chain;
-    for (const Entity* x = e; x; x = x->parent()) {
-      chain.push_back(x);
-      for (const Entity* t : tops_)
-        if (t == x) return Build(chain);
-    }
-    Log::Error("A reference to \"" + e->Path() + "\" points outside what is being saved");
-    return "";
-  }
-
- private:
-  std::string Build(const std::vector<const Entity*>& chain) const {
-    std::string p;
-    for (size_t i = chain.size(); i-- > 0;) {
-      const Entity* x = chain[i];
-      std::string seg;
-      if (i == chain.size() - 1) {
-        int nth = 0;
-        for (const Entity* t : tops_) {
-          if (t == x) break;
-          if (t->name() == x->name()) ++nth;
-        }
-        seg = nth == 0 ? x->name() : x->name() + "[" + std::to_string(nth) + "]";
-      } else {
-        seg = Segment(*x, x->parent()->children());
-      }
-      p += p.empty() ? seg : "/" + seg;
-    }
-    return p;
-  }
-  std::vector<const Entity*> tops_;
-};
-
-Json WriteEntity(const Entity& e, SaveContext& ctx) {
-  Json j = Json::object();
-  j["name"] = e.name();
-  if (e.tag() != "Untagged") j["tag"] = e.tag();
-  if (e.layer() != 0) j["layer"] = e.layer();
-  if (!e.active_self()) j["active"] = false;
-  const Transform& t = e.transform();
-  if (const Vec3 p = t.local_position(); p != Vec3(0)) j["position"] = WriteFloats(&p.x, 3);
-  const Quat q = t.local_rotation();
-  if (q != Quat(1, 0, 0, 0)) j["rotation"] = Json::array({q.x, q.y, q.z, q.w});
-  if (const Vec3 s = t.local_scale(); s != Vec3(1)) j["scale"] = WriteFloats(&s.x, 3);
-  Json comps = Json::array();
-  for (const auto& c : e.components()) {
-    if (c->destroyed()) continue;
-    Json cj = WriteFields(c->type().fields, static_cast<const Component*>(c.get()), ctx);
-    cj["type"] = c->type().name;
-    if (!c->enabled()) cj["enabled"] = false;
-    comps.push_back(std::move(cj));
-  }
-  if (!comps.empty()) j["components"] = std::move(comps);
-  Json children = Json::array();
-  for (const auto& ch : e.children())
-    if (!ch->destroyed()) children.push_back(WriteEntity(*ch, ctx));
-  if (!children.empty()) j["children"] = std::move(children);
-  return j;
-}
-
-}  // namespace
-
-Json SaveSceneJson(const Scene& scene) {
-  std::vector<const Entity*> tops;
-  for (const auto& r : scene.roots()) tops.push_back(r.get());
-  TreeSaveContext ctx(tops);
-  Json j = Json::object();
-  if (!scene.settings.empty()) j["settings"] = scene.settings;
-  Json ents = Json::array();
-  for (const auto& r : scene.roots())
-    if (!r->destroyed()) ents.push_back(WriteEntity(*r, ctx));
-  j["entities"] = std::move(ents);
-  return j;
-}
-
-Json SaveEntityJson(const Entity& root) {
-  TreeSaveContext ctx({&root});
-  return Json{{"entity", WriteEntity(root, ctx)}};
-}
-
-bool WriteJsonFile(const std::string& path, const Json& json) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      Log::Error("Cannot write " + tmp);
-      return false;
-    }
-    out << json.dump(2) << '\n';
-    if (!out.good()) {
-      Log::Error("Cannot write " + tmp);
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    Log::Error("Cannot replace " + path);
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  return LoadTemplateJson(file.text, Label(path));
 }
 
 // ---- copying ------------------------------------------------------------------------------------
@@ -424,6 +343,7 @@ class Cloner {
   std::unique_ptr<Entity> Clone(const Entity& src) {
     auto e = std::make_unique<Entity>(src.name_);
     e->tag_ = src.tag_;
+    e->source_template_ = src.source_template_;
     e->layer_ = src.layer_;
     e->active_self_ = src.active_self_;
     e->transform_.set_local_position(src.transform_.local_position());

@@ -19,13 +19,23 @@
 //
 // Loading never half-loads: the first error stops it, and the error names the file, the entity
 // path, the component and the field.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/core/FileRead.h"
+#include "platform/core/FileWrite.h"
+#include "platform/core/JsonShape.h"
 #include "platform/scene/World.h"
 
 namespace wk {
+
+// Limits of scene and template files, generous for generated worlds of many thousand entities.
+// Nesting counts JSON levels: an entity's child is two levels below it (its list, its object).
+inline constexpr size_t kMaxSceneFileBytes = size_t(64) << 20;
+inline constexpr size_t kMaxTemplateFileBytes = size_t(16) << 20;
+inline constexpr JsonLimits kSceneJsonLimits{256, size_t(1) << 20};
 
 struct SceneLoad {
   std::unique_ptr<Scene> scene;  // null on failure
@@ -39,13 +49,19 @@ struct TemplateLoad {
 SceneLoad LoadSceneFile(const std::string& path, const std::string& scene_name);
 SceneLoad LoadSceneJson(std::string_view text, const std::string& file_label,
                         const std::string& scene_name);
+// The same, noting where in the file each entity and component came from (for writing it back).
+SceneLoad LoadSceneJson(std::string_view text, const std::string& file_label,
+                        const std::string& scene_name, SceneOrigins* origins);
+// The bytes of a scene file, with the checks of LoadSceneFile (regular file, size cap).
+FileText ReadSceneText(const std::string& path);
 TemplateLoad LoadTemplateFile(const std::string& path);
 TemplateLoad LoadTemplateJson(std::string_view text, const std::string& file_label);
 
-// Writing (authoring and round-trip tests).
+// Writing from scratch (SceneWriter.cpp): template links kept, only fields that differ from the
+// defaults or the template, shortest floats. Editing an authored file: AuthoredScene.
 Json SaveSceneJson(const Scene& scene);
 Json SaveEntityJson(const Entity& root);
-// Writes `json` to `path` atomically (temporary file, then rename). False with a logged error.
+// Writes `json` to `path` as an editor saves (ReplaceFileSafely). False with a logged error.
 bool WriteJsonFile(const std::string& path, const Json& json);
 
 // A detached deep copy: entity tree, components and their fields, references inside the tree

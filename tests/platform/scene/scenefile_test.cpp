@@ -1,11 +1,20 @@
 // Scene files: fields of every kind, references, templates, and errors that say where.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/Paths.h"
 #include "support/TestWorld.h"
 
 namespace {
 
 enum class Kind { Zebra = 0, Lion = 1, Wolf = 2 };
+constexpr wk::EnumRange EnumRangeOf(Kind) {
+  return {0, 2};
+}
 
 struct Entry {
   Kind kind = Kind::Zebra;
@@ -175,8 +184,110 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"bad_layer", R"({"entities": [{"name": "A", "layer": 40}]})", "\"layer\" must be"},
         BadCase{"unknown_key", R"({"entities": [{"name": "A", "colour": 1}]})",
                 "unknown key \"colour\""},
-        BadCase{"not_object", R"([1, 2])", "a scene file must be an object"}),
+        BadCase{"not_object", R"([1, 2])", "a scene file must be an object"},
+        BadCase{"enum_out_of_range",
+                R"({"entities": [{"name": "A", "components": [{"type": "Holder", "kind": 9}]}]})",
+                "component Holder: field \"kind\": 9 is not one of the values 0..2"},
+        BadCase{"enum_in_a_record",
+                R"({"entities": [{"name": "A", "components": [{"type": "Holder",
+                    "entries": [{"kind": -1}]}]}]})",
+                "field \"entries[0].kind\": -1 is not one of the values 0..2"},
+        BadCase{
+            "float_overflow",
+            R"({"entities": [{"name": "A", "components": [{"type": "Holder", "speed": 1e308}]}]})",
+            "field \"speed\": the number 1e+308 is out of the range of a float"},
+        BadCase{"vector_overflow", R"({"entities": [{"name": "A", "position": [0, -1e39, 0]}]})",
+                "field \"position\": the number -1e+39 is out of the range of a float"},
+        BadCase{"negative_box",
+                R"({"entities": [{"name": "A", "components": [{"type": "BoxCollider",
+                    "size": [1, -2, 1]}]}]})",
+                "component BoxCollider: field \"size\": must not be negative, got -2"},
+        BadCase{"negative_radius",
+                R"({"entities": [{"name": "A", "components": [{"type": "CapsuleCollider",
+                    "height": -0.5}]}]})",
+                "field \"height\": must not be negative, got -0.5"},
+        BadCase{
+            "long_key_cut",
+            R"({"entities": [{"name": "A", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx": 1}]})",
+            "unknown key "
+            "\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..."
+            "\""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Files built to break the parser or the reader: refused with a clear error, no crash, no hang.
+std::string Nested(int levels, const std::string& open, const std::string& close,
+                   const std::string& inner) {
+  std::string s;
+  for (int i = 0; i < levels; ++i) s += open;
+  s += inner;
+  for (int i = 0; i < levels; ++i) s += close;
+  return s;
+}
+
+TEST_F(SceneFiles, DeepNestingAndHugeStringsAreRefusedBeforeParsing) {
+  TestWorld tw;
+  const std::string deep_children =
+      R"({"entities": [)" + Nested(26000, R"({"name": "A", "children": [)", "]}", "") + "]}";
+  const std::string deep_lists = R"({"entities": [{"name": "A", "components": [{"type": "Holder",
+    "numbers": )" + Nested(87000, "[", "]", "") +
+                                 "}]}]}";
+  const std::string long_name =
+      R"({"entities": [{"name": ")" + std::string((1 << 20) + 1, 'n') + R"("}]})";
+  for (const auto& [text, expect] :
+       {std::pair{deep_children, "t.json: line 1, column 3444: nested deeper than 256 levels"},
+        std::pair{deep_lists, "nested deeper than 256 levels"},
+        std::pair{long_name, "t.json: line 1, column 24: a string longer than 1 MiB"}}) {
+    const wk::SceneLoad r = wk::LoadSceneJson(text, "t.json", "t");
+    EXPECT_FALSE(r.scene);
+    EXPECT_NE(r.error.find(expect), std::string::npos) << r.error.substr(0, 300);
+    EXPECT_LT(r.error.size(), 300u);
+  }
+  // Just inside the limit still loads.
+  const std::string ok =
+      R"({"entities": [)" + Nested(100, R"({"name": "A", "children": [)", "]}", "") + "]}";
+  EXPECT_TRUE(wk::LoadSceneJson(ok, "ok.json", "ok").scene);
+}
+
+TEST_F(SceneFiles, OnlyRegularFilesOfSaneSizeAreRead) {
+  TestWorld tw;
+  const std::string dir = ::testing::TempDir() + "wk_scenefiles_" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const std::string fifo = dir + "/fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Opening a FIFO with no writer would block a plain reader forever.
+  const wk::SceneLoad from_fifo = wk::LoadSceneFile(fifo, "fifo");
+  EXPECT_NE(from_fifo.error.find("is not a regular file"), std::string::npos) << from_fifo.error;
+  const wk::SceneLoad from_dir = wk::LoadSceneFile(dir, "dir");
+  EXPECT_NE(from_dir.error.find("is a folder, not a file"), std::string::npos) << from_dir.error;
+  const wk::SceneLoad from_zero = wk::LoadSceneFile("/dev/zero", "zero");
+  EXPECT_NE(from_zero.error.find("is not a regular file"), std::string::npos) << from_zero.error;
+  const std::string big = dir + "/big.json";
+  ASSERT_EQ(::truncate((big + "").c_str(), 0), -1);  // not there yet
+  { std::ofstream(big) << " "; }
+  ASSERT_EQ(::truncate(big.c_str(), off_t(wk::kMaxSceneFileBytes) + 1), 0);
+  const wk::SceneLoad from_big = wk::LoadSceneFile(big, "big");
+  EXPECT_NE(from_big.error.find("is larger than the 64 MiB a scene file may have"),
+            std::string::npos)
+      << from_big.error;
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(SceneFiles, ATemplateThatContainsItselfIsAnError) {
+  const std::string dir = ::testing::TempDir() + "wk_selftemplate_" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir + "/templates");
+  std::ofstream(dir + "/templates/loop.json")
+      << R"({"entity": {"name": "L", "children": [{"name": "Again", "template": "loop"}]}})";
+  wk::Paths::SetContent(dir);
+  {
+    TestWorld tw;
+    const wk::LoadResult r =
+        tw.world().LoadSceneFromJson(R"({"entities": [{"name": "A", "template": "loop"}]})", "s");
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(tw.log().Contains("template \"loop\" contains itself"));
+  }
+  wk::Paths::SetContent("");
+  std::filesystem::remove_all(dir);
+}
 
 TEST_F(SceneFiles, MissingSceneFileIsAnErrorNotACrash) {
   TestWorld tw;

@@ -1,0 +1,269 @@
+// Scene files written as authored: from scratch only what differs from defaults and templates;
+// an edited file changes only where the scene changed, in the file's own forms and layout.
+#include "platform/scene/SceneWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "core/GameTypes.h"
+#include "platform/core/Paths.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+struct Probe : wk::Component {
+  int count = 1;
+  float speed = 2.5f;
+  wk::Color color{1, 1, 1, 1};
+  wk::Quat turn{1, 0, 0, 0};
+  std::vector<int> numbers;
+  wk::EntityRef other;
+  static void Describe(wk::TypeBuilder<Probe>& t) {
+    t.Field("count", &Probe::count)
+        .Field("speed", &Probe::speed)
+        .Field("color", &Probe::color)
+        .Field("turn", &Probe::turn)
+        .Field("numbers", &Probe::numbers)
+        .Field("other", &Probe::other);
+  }
+};
+
+// A content folder of its own with one template, "props/box".
+class SceneWriter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wk::TypeRegistry::Get().Add<Probe>("Probe");
+    dir_ = std::filesystem::temp_directory_path() /
+           ("wk_writer_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_ / "templates/props");
+    std::ofstream(dir_ / "templates/props/box.json")
+        << R"({"entity": {"name": "Box", "components": [{"type": "Probe", "count": 4}],
+              "children": [{"name": "Lid", "position": [0, 1, 0]}]}})";
+    wk::Paths::SetContent(dir_.string());
+  }
+  void TearDown() override {
+    wk::Paths::SetContent("");
+    std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(SceneWriter, FromScratchWritesOnlyWhatDiffersAndKeepsTemplateLinks) {
+  TestWorld tw;
+  tw.Load(R"({"entities": [
+    {"name": "A", "components": [{"type": "Probe", "count": 1, "speed": 0.3}]},
+    {"name": "Crate", "template": "props/box", "position": [2, 0, 0],
+     "components": [{"type": "Probe", "count": 9}]}]})");
+  const wk::Json j = wk::SaveSceneJson(tw.world().active_scene());
+  EXPECT_EQ(j["entities"][0],
+            wk::Json::parse(R"({"name": "A", "components": [{"type": "Probe", "speed": 0.3}]})"));
+  EXPECT_NE(j.dump().find("\"speed\":0.3,"), std::string::npos) << j.dump();
+  EXPECT_EQ(j["entities"][1], wk::Json::parse(R"({"name": "Crate", "template": "props/box",
+    "position": [2.0, 0.0, 0.0], "components": [{"type": "Probe", "count": 9}]})"));
+}
+
+TEST_F(SceneWriter, AChangedTemplateCopyIsWrittenWhole) {
+  TestWorld tw;
+  tw.Load(R"({"entities": [{"name": "Crate", "template": "props/box"}]})");
+  tw.Find("Crate")->GetComponent<Probe>()->count = 5;
+  const wk::Json j = wk::SaveSceneJson(tw.world().active_scene());
+  const wk::Json& crate = j["entities"][0];
+  EXPECT_FALSE(crate.contains("template")) << crate.dump();
+  EXPECT_EQ(crate["components"][0]["count"], 5);
+  EXPECT_EQ(crate["children"][0]["name"], "Lid");
+}
+
+struct EditCase {
+  const char* name;
+  const char* before;
+  std::function<void(wk::Scene&)> change;
+  const char* after;  // nullptr: the change cannot be written
+};
+
+class EditedFile : public SceneWriter, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditedFile, ChangesOnlyWhatChanged) {
+  TestWorld tw;
+  std::string error;
+  auto file = wk::AuthoredScene::Load(GetParam().before, "t.json", "t", error);
+  ASSERT_TRUE(file) << error;
+  GetParam().change(file->scene());
+  std::string out;
+  const bool ok = file->Render(out, error);
+  if (!GetParam().after) {
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("comes from its template \"props/box\""), std::string::npos) << error;
+    return;
+  }
+  ASSERT_TRUE(ok) << error;
+  EXPECT_EQ(out, GetParam().after);
+  // What was written reads back to the scene as changed.
+  wk::SceneLoad again = wk::LoadSceneJson(out, "again.json", "again");
+  ASSERT_TRUE(again.scene) << again.error;
+  EXPECT_EQ(wk::SaveSceneJson(*again.scene), wk::SaveSceneJson(file->scene()));
+}
+
+Probe& P(wk::Scene& s, const char* path) {
+  return *s.Find(path)->GetComponent<Probe>();
+}
+
+// A file laid out one value a line with one-space indents (as game.json is).
+constexpr const char* kTall = R"({
+ "entities": [
+  {
+   "name": "A",
+   "rotation": [
+    -50,
+    0,
+    0
+   ],
+   "components": [
+    {
+     "type": "Probe",
+     "speed": 0.3,
+     "color": "#b07a45",
+     "count": 1
+    }
+   ]
+  }
+ ]
+}
+)";
+
+// A hand-written file: short lists on one line, odd spacing, a template copy.
+constexpr const char* kHand = R"({ "entities": [
+    { "name": "A",   "position": [0, 1, 0],
+      "components": [ { "type": "Probe", "numbers": [1, 2, 3] } ] },
+    { "name": "Crate", "template": "props/box" } ] }
+)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditedFile,
+    ::testing::Values(
+        EditCase{"nothing", kHand, [](wk::Scene&) {}, kHand},
+        EditCase{"a_float", kTall, [](wk::Scene& s) { P(s, "A").speed = 0.7f; },
+                 R"({
+ "entities": [
+  {
+   "name": "A",
+   "rotation": [
+    -50,
+    0,
+    0
+   ],
+   "components": [
+    {
+     "type": "Probe",
+     "speed": 0.7,
+     "color": "#b07a45",
+     "count": 1
+    }
+   ]
+  }
+ ]
+}
+)"},
+        EditCase{"colour_and_rotation_keep_their_forms", kTall,
+                 [](wk::Scene& s) {
+                   P(s, "A").color = {1, 0, 0, 1};
+                   s.Find("A")->transform().set_local_rotation(wk::EulerToQuat({-40, 0, 0}));
+                 },
+                 R"({
+ "entities": [
+  {
+   "name": "A",
+   "rotation": [
+    -40,
+    0,
+    0
+   ],
+   "components": [
+    {
+     "type": "Probe",
+     "speed": 0.3,
+     "color": "#ff0000",
+     "count": 1
+    }
+   ]
+  }
+ ]
+}
+)"},
+        EditCase{"back_to_default_drops_the_key_and_a_new_one_is_added", kTall,
+                 [](wk::Scene& s) {
+                   P(s, "A").speed = 2.5f;
+                   P(s, "A").count = 3;
+                   P(s, "A").numbers = {7};
+                 },
+                 R"({
+ "entities": [
+  {
+   "name": "A",
+   "rotation": [
+    -50,
+    0,
+    0
+   ],
+   "components": [
+    {
+     "type": "Probe",
+     "color": "#b07a45",
+     "count": 3,
+     "numbers": [
+      7
+     ]
+    }
+   ]
+  }
+ ]
+}
+)"},
+        EditCase{"hand_layout_kept", kHand,
+                 [](wk::Scene& s) {
+                   s.Find("A")->transform().set_local_position({0, 2, 0});
+                   P(s, "A").numbers[1] = 5;
+                 },
+                 R"({ "entities": [
+    { "name": "A",   "position": [0, 2.0, 0],
+      "components": [ { "type": "Probe", "numbers": [1, 5, 3] } ] },
+    { "name": "Crate", "template": "props/box" } ] }
+)"},
+        EditCase{"a_copy_added_and_an_entity_removed", kHand,
+                 [](wk::Scene& s) {
+                   wk::World::Current().Instantiate(*s.Find("Crate"), s.Find("A"), false);
+                   wk::World::Current().Destroy(s.Find("Crate"));
+                 },
+                 R"({ "entities": [
+    { "name": "A",   "position": [0, 1, 0],
+      "components": [ { "type": "Probe", "numbers": [1, 2, 3] } ],
+      "children": [{"name": "Crate", "template": "props/box"}] } ] }
+)"},
+        EditCase{"a_reference_follows_a_rename",
+                 R"({"entities": [{"name": "A", "components": [{"type": "Probe", "other": "B"}]},
+  {"name": "B"}]})",
+                 [](wk::Scene& s) { s.Find("B")->set_name("C"); },
+                 R"({"entities": [{"name": "A", "components": [{"type": "Probe", "other": "C"}]},
+  {"name": "C"}]})"},
+        EditCase{"inside_a_template_copy", kHand, [](wk::Scene& s) { P(s, "Crate").count = 8; },
+                 nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneWriter, TheGameSceneUntouchedIsTheSameBytes) {
+  RegisterGameTypes();
+  wk::Paths::SetContent("");
+  TestWorld tw;
+  const wk::FileText text = wk::ReadSceneText(wk::Paths::ContentPath("scenes/game.json"));
+  ASSERT_TRUE(text.ok) << text.error;
+  std::string error, out;
+  auto file = wk::AuthoredScene::Load(text.text, "game.json", "game", error);
+  ASSERT_TRUE(file) << error;
+  ASSERT_TRUE(file->Render(out, error)) << error;
+  EXPECT_TRUE(out == text.text);
+}
+
+}  // namespace
