@@ -406,8 +406,24 @@ class Writer {
     return true;
   }
 
+  // A copy's rotation may differ from its original's in the last bits: setting a rotation
+  // normalises it again, and normalising a unit quaternion is not exact.
+  static bool SameProps(const Entity& a, const Entity& b) {
+    if (a.name() != b.name() || a.tag() != b.tag() || a.layer() != b.layer() ||
+        a.active_self() != b.active_self())
+      return false;
+    const Transform &ta = a.transform(), &tb = b.transform();
+    if (ta.local_position() != tb.local_position() || ta.local_scale() != tb.local_scale())
+      return false;
+    const Quat qa = ta.local_rotation(), qb = tb.local_rotation();
+    const float sign = glm::dot(qa, qb) < 0 ? -1.0f : 1.0f;
+    for (int i = 0; i < 4; ++i)
+      if (std::abs(qa[i] - sign * qb[i]) > 1e-6f) return false;
+    return true;
+  }
+
   static bool SameTree(const Entity& a, const Entity& b, SaveContext& ca, SaveContext& cb) {
-    if (PropsOf(a) != PropsOf(b) || a.source_template() != b.source_template()) return false;
+    if (!SameProps(a, b) || a.source_template() != b.source_template()) return false;
     const auto ac = LiveComponents(a), bc = LiveComponents(b);
     if (ac.size() != bc.size()) return false;
     for (size_t i = 0; i < ac.size(); ++i)
