@@ -86,33 +86,39 @@ class RelativeSaveContext : public SaveContext {
 
 // ---- written state of entities and components ---------------------------------------------------
 
+// For values that hold no references (transforms).
+class NoReferences : public SaveContext {
+ public:
+  std::string PathOf(const Entity*) const override { return ""; }
+};
+
 const char* const kProps[] = {"name", "tag", "layer", "active", "position", "rotation", "scale"};
 
 Json PropsOf(const Entity& e) {
   const Transform& t = e.transform();
   const Vec3 p = t.local_position(), s = t.local_scale();
-  SaveContext* none = nullptr;
+  NoReferences none;
   Json j = Json::object();
   j["name"] = e.name();
   j["tag"] = e.tag();
   j["layer"] = e.layer();
   j["active"] = e.active_self();
   j["position"] = WriteFloats(&p.x, 3);
-  j["rotation"] = Codec<Quat>::Write(t.local_rotation(), *none);
+  j["rotation"] = Codec<Quat>::Write(t.local_rotation(), none);
   j["scale"] = WriteFloats(&s.x, 3);
   return j;
 }
 
 Json DefaultProps() {
   const Vec3 zero(0), one(1);
-  SaveContext* none = nullptr;
+  NoReferences none;
   Json j = Json::object();
   j["name"] = "Entity";
   j["tag"] = "Untagged";
   j["layer"] = 0;
   j["active"] = true;
   j["position"] = WriteFloats(&zero.x, 3);
-  j["rotation"] = Codec<Quat>::Write(Quat(1, 0, 0, 0), *none);
+  j["rotation"] = Codec<Quat>::Write(Quat(1, 0, 0, 0), none);
   j["scale"] = WriteFloats(&one.x, 3);
   return j;
 }
