@@ -11,6 +11,7 @@
 class FlyingNeutralController : public wk::Component {
  public:
   enum class Direction { CounterClockwise = 0, Clockwise = 1 };
+  friend constexpr wk::EnumRange EnumRangeOf(Direction) { return {0, 1}; }
 
   static inline wk::Ref<FlyingNeutralController> instance;
 

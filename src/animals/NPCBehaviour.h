@@ -25,6 +25,7 @@ class PlayerController;
 class NPCBehaviour : public Food, public IAnimal {
  public:
   enum class States { Idle = 0, Walk = 1, Agressive = 2, Panic = 3 };
+  friend constexpr wk::EnumRange EnumRangeOf(States) { return {0, 3}; }
 
   // General
   bool Stay = false;

@@ -1,6 +1,8 @@
 #pragma once
 // The species of the world. Only a vocabulary: behaviour never depends on it, a spawned animal's
 // kind is its pool key.
+#include "platform/core/EnumRange.h"
+
 enum class NPCType {
   Zebra = 0,
   Elephant = 1,
@@ -14,3 +16,6 @@ enum class NPCType {
   Hippo = 9,
   Human = 10
 };
+constexpr wk::EnumRange EnumRangeOf(NPCType) {
+  return {0, 10};
+}
