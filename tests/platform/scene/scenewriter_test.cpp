@@ -9,7 +9,7 @@
 #include <fstream>
 #include <functional>
 
-#include "core/GameTypes.h"
+#include "game/GameTypes.h"
 #include "platform/core/Paths.h"
 #include "support/TestWorld.h"
 
