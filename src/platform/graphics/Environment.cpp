@@ -19,6 +19,7 @@ void Environment::Describe(TypeBuilder<Environment>& t) {
       .Field("sun_direction", &Environment::sun_direction)
       .Field("sun_color", &Environment::sun_color)
       .Field("ambient_color", &Environment::ambient_color)
+      .Field("ground_ambient", &Environment::ground_ambient)
       .Field("fog_color", &Environment::fog_color)
       .Field("fog_start", &Environment::fog_start)
       .Field("fog_end", &Environment::fog_end)
@@ -27,9 +28,12 @@ void Environment::Describe(TypeBuilder<Environment>& t) {
       .Field("fog_enabled", &Environment::fog_enabled)
       .Field("sun_intensity", &Environment::sun_intensity)
       .Field("ambient_intensity", &Environment::ambient_intensity)
+      .Field("shadow_strength", &Environment::shadow_strength)
+      .Field("shadow_distance", &Environment::shadow_distance)
       .Method("set_fog_enabled", &Environment::set_fog_enabled)
       .Method("set_sun_intensity", &Environment::set_sun_intensity)
-      .Method("set_ambient_intensity", &Environment::set_ambient_intensity);
+      .Method("set_ambient_intensity", &Environment::set_ambient_intensity)
+      .Method("set_shadow_strength", &Environment::set_shadow_strength);
 }
 
 void Environment::OnEnable() {

@@ -168,19 +168,24 @@ MeshData Disc(int segments) {
   return m;
 }
 
-MeshData Primitive(int primitive) {
+MeshData Primitive(int primitive, bool low_detail) {
+  const int seg = low_detail ? 7 : 14;
   switch (primitive) {
     case 1:
-      return Sphere();
+      return low_detail ? Sphere(seg, 5) : Sphere();
     case 2:
-      return Capsule();
+      return CapsuleOfDetail(2.0f, low_detail);
     case 3:
-      return Cylinder();
+      return Cylinder(seg);
     case 4:
-      return Cone();
+      return Cone(seg);
     default:
       return Box();
   }
+}
+
+MeshData CapsuleOfDetail(float height, bool low_detail) {
+  return low_detail ? Capsule(height, 7, 2) : Capsule(height);
 }
 
 float CapsuleHeightBucket(float aspect) {
@@ -193,13 +198,16 @@ float CapsuleHeightBucket(float aspect) {
 }  // namespace mesh
 
 Color TerrainColor(const TerrainPalette& p, const Vec3& normal, float height, float water_level,
-                   float min_height, uint32_t cell_hash) {
+                   float min_height, uint32_t cell_hash, const Color* ground) {
   const float slope = 1.0f - std::clamp(normal.y, 0.0f, 1.0f);
   auto blend = [](const Color& a, const Color& b, float t) {
     return glm::mix(a, b, std::clamp(t, 0.0f, 1.0f));
   };
-  // Grass goes drier with height; steeper ground shows dirt, then rock.
-  Color c = blend(p.grass, p.grass_dry, (height - min_height) * 0.06f);
+  // Grass goes drier with height (a region's own colour only a little paler and yellower);
+  // steeper ground shows dirt, then rock.
+  Color c = ground ? blend(*ground, Color(Vec3(*ground) * Vec3(1.1f, 1.06f, 0.85f), 1.0f),
+                           (height - min_height) * 0.03f)
+                   : blend(p.grass, p.grass_dry, (height - min_height) * 0.06f);
   c = blend(c, p.dirt, (slope - p.dirt_slope) / 0.06f);
   c = blend(c, p.rock, (slope - p.rock_slope) / 0.08f);
   if (water_level > -10000.0f && height < water_level + p.sand_band && slope < p.rock_slope)

@@ -48,16 +48,22 @@ MeshData Cone(int segments = 14);
 MeshData Quad();
 // Flat disc in the XZ plane facing +Y, radius 0.5.
 MeshData Disc(int segments = 20);
-// The mesh of a Shape primitive number (0 box .. 4 cone); anything else gives a box.
-MeshData Primitive(int primitive);
+// The mesh of a Shape primitive number (0 box .. 4 cone); anything else gives a box. The low
+// detail ones have about a quarter of the triangles, for shapes far from the camera.
+MeshData Primitive(int primitive, bool low_detail = false);
+// Capsule of the given detail (see Primitive).
+MeshData CapsuleOfDetail(float height, bool low_detail);
 
 // Capsule heights the renderer keeps meshes for; a shape uses the nearest to its aspect ratio.
 float CapsuleHeightBucket(float aspect);
 
 }  // namespace mesh
 
-// Terrain colours by height and slope (one colour per triangle, with a little variation).
+// Terrain colours by region, height and slope (one colour per triangle, with a little variation).
 struct TerrainPalette {
+  // Ground colour of each region id (Heightfield::regions); grass for ids without one, and
+  // everywhere when the field has no regions.
+  std::vector<Color> region_colors;
   Color grass{0.37f, 0.6f, 0.26f, 1};
   Color grass_dry{0.55f, 0.62f, 0.3f, 1};
   Color dirt{0.56f, 0.44f, 0.3f, 1};
@@ -74,9 +80,10 @@ struct TerrainPalette {
   float variation = 0.06f;
 };
 
-// The colour of one terrain triangle from its unit normal and mean height.
+// The colour of one terrain triangle from its unit normal and mean height, over `ground` (the
+// colour of its region; the palette's grass when null).
 Color TerrainColor(const TerrainPalette& p, const Vec3& normal, float height, float water_level,
-                   float min_height, uint32_t cell_hash);
+                   float min_height, uint32_t cell_hash, const Color* ground = nullptr);
 
 // The terrain mesh of a heightfield: two triangles per cell of the sampled grid. When the grid
 // has more than `max_cells` cells along a side, every n-th sample is used so it fits.

@@ -79,7 +79,8 @@ SceneLook SceneLook::From(const Environment* env) {
   l.sky_horizon = e.sky_horizon;
   l.sun_color = e.sun_color * std::max(e.sun_intensity, 0.0f);
   l.ambient_color = e.ambient_color * std::max(e.ambient_intensity, 0.0f);
-  l.sun_color.a = l.ambient_color.a = 1;
+  l.ground_ambient = e.ground_ambient * std::max(e.ambient_intensity, 0.0f);
+  l.sun_color.a = l.ambient_color.a = l.ground_ambient.a = 1;
   l.fog_color = e.fog_color;
   l.water_color = e.water_color;
   l.sun_direction = e.SunDirection();
@@ -90,6 +91,11 @@ SceneLook SceneLook::From(const Environment* env) {
   l.water_level = e.water_level;
   l.sun_intensity = e.sun_intensity;
   l.ambient_intensity = e.ambient_intensity;
+  l.shadow_strength = std::isfinite(e.shadow_strength) && e.sun_intensity > 0
+                          ? std::clamp(e.shadow_strength, 0.0f, 1.0f)
+                          : 0.0f;
+  l.shadow_distance =
+      std::isfinite(e.shadow_distance) ? std::clamp(e.shadow_distance, 5.0f, 200.0f) : 40.0f;
   return l;
 }
 
@@ -135,9 +141,10 @@ float SceneView::BoxDistance(const Vec3& lo, const Vec3& hi) const {
   return glm::length(glm::clamp(eye, lo, hi) - eye);
 }
 
-int ShapeMeshKey(int primitive, float capsule_height) {
-  if (primitive != Shape::kCapsule) return primitive;
-  return primitive | (int(std::lround(capsule_height * 4.0f)) << 4);
+int ShapeMeshKey(int primitive, float capsule_height, bool low_detail) {
+  const int detail = low_detail ? kLowDetail : 0;
+  if (primitive != Shape::kCapsule) return primitive | detail;
+  return primitive | (int(std::lround(capsule_height * 4.0f)) << 4) | detail;
 }
 
 int MeshKeyPrimitive(int key) {
@@ -145,13 +152,18 @@ int MeshKeyPrimitive(int key) {
 }
 
 float MeshKeyCapsuleHeight(int key) {
-  return float(key >> 4) / 4.0f;
+  return float((key >> 4) & 255) / 4.0f;
+}
+
+bool MeshKeyLowDetail(int key) {
+  return (key & kLowDetail) != 0;
 }
 
 void SceneDrawList::Clear() {
   view = SceneView{};
   opaque.clear();
   transparent.clear();
+  casters.clear();
   terrains.clear();
   shadows.clear();
   particles.clear();
@@ -285,7 +297,16 @@ void SceneCollector::Visit(Entity& e, const glm::mat4& parent_world, const Figur
       const Vec3 centre = Vec3(m[3]);
       const float radius = BoundingRadius(m);
       const float dist = glm::length(centre - out.view.eye);
-      if (dist - radius > cull || !out.view.SphereVisible(centre, radius)) {
+      if (dist - radius > cull) {
+        ++out.culled;
+        continue;
+      }
+      const bool seen = out.view.SphereVisible(centre, radius);
+      // Off screen, a shape near the camera may still throw its shadow into view.
+      const bool caster = !seen && s.cast_shadow && s.color.a >= 0.999f && !s.emissive &&
+                          dist - radius < out.look.shadow_distance * 1.5f &&
+                          out.look.shadow_strength > 0;
+      if (!seen && !caster) {
         ++out.culled;
         continue;
       }
@@ -299,12 +320,13 @@ void SceneCollector::Visit(Entity& e, const glm::mat4& parent_world, const Figur
         capsule = mesh::CapsuleHeightBucket(std::abs(s.size.y) / across);
         m = m * glm::scale(glm::mat4(1), {1, 1.0f / capsule, 1});
       }
-      d.mesh = ShapeMeshKey(prim, capsule);
+      d.mesh = ShapeMeshKey(prim, capsule, dist - radius > kLowDetailDistance);
       d.model = m;
       d.color = s.color;
       d.emissive = s.emissive;
+      d.cast_shadow = s.cast_shadow && !s.emissive;
       d.distance = dist;
-      (s.color.a < 0.999f ? out.transparent : out.opaque).push_back(d);
+      (caster ? out.casters : s.color.a < 0.999f ? out.transparent : out.opaque).push_back(d);
     }
   }
   for (const auto& ch : e.children()) Visit(*ch, world, figure, out);

@@ -24,13 +24,15 @@ class World;
 
 // The resolved look of the scene: the active Environment's fields, or a clear day without one.
 struct SceneLook {
-  Color sky_top, sky_horizon, sun_color, ambient_color, fog_color, water_color;
+  Color sky_top, sky_horizon, sun_color, ambient_color, ground_ambient, fog_color, water_color;
   Vec3 sun_direction{0, -1, 0};  // unit, the way the light travels
   float fog_start = 0, fog_end = 0;
   bool fog_enabled = true;
   bool has_water = false;
   float water_level = 0;
   float sun_intensity = 1, ambient_intensity = 1;
+  float shadow_strength = 0;  // 0..1; 0 = no shadow map
+  float shadow_distance = 40;
 
   static SceneLook From(const Environment* environment);
 };
@@ -53,16 +55,22 @@ struct SceneView {
   float BoxDistance(const Vec3& lo, const Vec3& hi) const;
 };
 
-// Meshes of Shape draws: the primitive in the low 4 bits, for capsules the height bucket above.
-int ShapeMeshKey(int primitive, float capsule_height);
+// Meshes of Shape draws: the primitive in the low 4 bits, for capsules the height bucket above,
+// and kLowDetail for the coarse meshes of far shapes.
+constexpr int kLowDetail = 1 << 12;
+// Shapes farther than this from the camera are drawn with coarse meshes (far trees and rocks).
+constexpr float kLowDetailDistance = 45.0f;
+int ShapeMeshKey(int primitive, float capsule_height, bool low_detail = false);
 int MeshKeyPrimitive(int key);
 float MeshKeyCapsuleHeight(int key);
+bool MeshKeyLowDetail(int key);
 
 struct ShapeDraw {
   int mesh = 0;
   glm::mat4 model{1};  // unit primitive to world
   Color color{1};
   bool emissive = false;
+  bool cast_shadow = true;
   float distance = 0;  // from the camera to the shape's centre
 };
 
@@ -98,6 +106,8 @@ struct SceneDrawList {
   SceneLook look;
   std::vector<ShapeDraw> opaque;
   std::vector<ShapeDraw> transparent;  // far to near
+  // Opaque shadow casters outside the view but near enough that their shadows may fall into it.
+  std::vector<ShapeDraw> casters;
   std::vector<TerrainDraw> terrains;
   std::vector<ShadowDraw> shadows;
   std::vector<BillboardDraw> particles;  // far to near

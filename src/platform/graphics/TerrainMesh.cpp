@@ -44,6 +44,13 @@ MeshData BuildCells(const Heightfield& f, const TerrainPalette& palette, float w
   const size_t tris = (i1 - i0) * (j1 - j0) * 2;
   m.vertices.reserve(tris * 3);
   m.indices.reserve(tris * 3);
+  const bool regions = !palette.region_colors.empty() && f.regions.size() == f.heights.size();
+  auto region_color = [&](int c, int r) {
+    const size_t id = f.regions[size_t(r) * size_t(f.columns) + size_t(c)];
+    return id < palette.region_colors.size() ? palette.region_colors[id] : palette.grass;
+  };
+  // A triangle takes the mean colour of its corners' regions, so borders blend over one cell.
+  Color ground{1};
   auto add = [&](Vec3 a, Vec3 b, Vec3 c, uint32_t hash) {
     Vec3 n = glm::cross(b - a, c - a);
     if (n.y < 0) {
@@ -53,7 +60,8 @@ MeshData BuildCells(const Heightfield& f, const TerrainPalette& palette, float w
     const float len = glm::length(n);
     n = len > 0 ? n / len : Vec3(0, 1, 0);
     const float h = (a.y + b.y + c.y) / 3.0f;
-    const uint32_t colour = PackColor(TerrainColor(palette, n, h, water_level, min_height, hash));
+    const uint32_t colour = PackColor(
+        TerrainColor(palette, n, h, water_level, min_height, hash, regions ? &ground : nullptr));
     const uint32_t base = uint32_t(m.vertices.size());
     m.vertices.push_back({a, n, colour});
     m.vertices.push_back({b, n, colour});
@@ -65,7 +73,15 @@ MeshData BuildCells(const Heightfield& f, const TerrainPalette& palette, float w
       const Vec3 p00 = point(cs[i], rs[j]), p10 = point(cs[i + 1], rs[j]);
       const Vec3 p01 = point(cs[i], rs[j + 1]), p11 = point(cs[i + 1], rs[j + 1]);
       // Split along the (c + 1, r) - (c, r + 1) diagonal.
+      if (regions) {
+        const Color c10 = region_color(cs[i + 1], rs[j]), c01 = region_color(cs[i], rs[j + 1]);
+        ground = (region_color(cs[i], rs[j]) + c10 + c01) / 3.0f;
+      }
       add(p00, p10, p01, Hash(uint32_t(i), uint32_t(j), 0));
+      if (regions)
+        ground = (region_color(cs[i + 1], rs[j]) + region_color(cs[i + 1], rs[j + 1]) +
+                  region_color(cs[i], rs[j + 1])) /
+                 3.0f;
       add(p10, p11, p01, Hash(uint32_t(i), uint32_t(j), 1));
     }
   }

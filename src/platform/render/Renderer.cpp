@@ -13,8 +13,12 @@
 namespace wk {
 namespace {
 
-// Lit, instanced geometry: Shapes, terrain and blob shadows. Per instance: model matrix, normal
-// matrix, colour and an emissive switch (1 = unlit, for eyes, lamps and shadows).
+// Lit, instanced geometry: Shapes and terrain. Per instance: model matrix, normal matrix, colour
+// and an emissive switch (1 = unlit, for eyes, lamps and shadows).
+//
+// Every mesh is flat-shaded, so the light is worked out per vertex (the same at the three corners
+// of a facet) and the fragment shader only adds the sun's share where the shadow map lets it
+// through: on a software renderer the cost of a frame is the cost per pixel.
 const char* kLitVertex = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -29,18 +33,73 @@ layout(location = 9) in vec3 i_n2;
 layout(location = 10) in vec4 i_color;
 layout(location = 11) in float i_emissive;
 uniform mat4 u_view_proj;
-out vec3 v_normal;
-out vec4 v_color;
-out vec3 v_world;
-out float v_emissive;
+uniform mat4 u_shadow_matrix;
+uniform vec3 u_eye;
+uniform vec3 u_to_sun;
+uniform vec3 u_sun_color;
+uniform vec3 u_sky_ambient;
+uniform vec3 u_ground_ambient;
+uniform vec3 u_fog_color;
+uniform vec3 u_fog;  // start, end, on (0 or 1)
+out vec4 v_base;     // ambient-lit and fogged colour, alpha
+out vec3 v_sun;      // what the sun adds where it is not shadowed
+out vec3 v_shadow;   // position in the shadow map
 void main() {
   vec4 world = mat4(i_m0, i_m1, i_m2, i_m3) * vec4(a_pos, 1.0);
-  v_world = world.xyz;
-  v_normal = mat3(i_n0, i_n1, i_n2) * a_normal;
-  v_color = a_color * i_color;
-  v_emissive = i_emissive;
+  vec3 n = normalize(mat3(i_n0, i_n1, i_n2) * a_normal);
+  vec4 albedo = a_color * i_color;
+  // Wrapped diffuse and hemisphere ambient: soft, readable shading on small faceted shapes.
+  float diffuse = max((dot(n, u_to_sun) + 0.2) / 1.2, 0.0);
+  vec3 ambient = mix(u_ground_ambient, u_sky_ambient, n.y * 0.5 + 0.5);
+  float d = length(world.xyz - u_eye);
+  float f = u_fog.z * clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
+  f = f * f * (3.0 - 2.0 * f);
+  vec3 base = mix(albedo.rgb * ambient, albedo.rgb, i_emissive);
+  v_base = vec4(mix(base, u_fog_color, f), albedo.a);
+  v_sun = albedo.rgb * u_sun_color * diffuse * (1.0 - i_emissive) * (1.0 - f);
+  v_shadow = (u_shadow_matrix * world).xyz;
   gl_Position = u_view_proj * world;
 }
+)";
+
+const char* kLitFragment = R"(
+in vec4 v_base;
+in vec3 v_sun;
+in vec3 v_shadow;
+uniform sampler2DShadow u_shadow_map;
+uniform vec3 u_shadow;  // strength, one texel, on (0 or 1)
+out vec4 o_color;
+void main() {
+  float lit = 1.0;
+  if (u_shadow.z > 0.5 && all(greaterThan(v_shadow, vec3(0.0))) &&
+      all(lessThan(v_shadow, vec3(1.0)))) {
+    // Four filtered taps a texel and a half apart: a soft edge about four texels wide.
+    float t = u_shadow.y * 1.5;
+    lit = 0.25 * (texture(u_shadow_map, v_shadow + vec3(-t, -t, 0.0)) +
+                  texture(u_shadow_map, v_shadow + vec3(t, -t, 0.0)) +
+                  texture(u_shadow_map, v_shadow + vec3(-t, t, 0.0)) +
+                  texture(u_shadow_map, v_shadow + vec3(t, t, 0.0)));
+    lit = mix(1.0, lit, u_shadow.x);
+  }
+  o_color = vec4(v_base.rgb + v_sun * lit, v_base.a);
+}
+)";
+
+// Shadow casters into the sun's depth map: only the position matters.
+const char* kDepthVertex = R"(
+layout(location = 0) in vec3 a_pos;
+layout(location = 3) in vec4 i_m0;
+layout(location = 4) in vec4 i_m1;
+layout(location = 5) in vec4 i_m2;
+layout(location = 6) in vec4 i_m3;
+uniform mat4 u_view_proj;
+void main() {
+  gl_Position = u_view_proj * (mat4(i_m0, i_m1, i_m2, i_m3) * vec4(a_pos, 1.0));
+}
+)";
+
+const char* kDepthFragment = R"(
+void main() {}
 )";
 
 const char* kFogFunction = R"(
@@ -54,54 +113,39 @@ vec3 ApplyFog(vec3 c, vec3 world) {
 }
 )";
 
-const char* kLitFragment = R"(
-in vec3 v_normal;
-in vec4 v_color;
-in vec3 v_world;
-in float v_emissive;
-uniform vec3 u_to_sun;
-uniform vec3 u_sun_color;
-uniform vec3 u_ambient;
-out vec4 o_color;
-void main() {
-  vec3 n = normalize(v_normal);
-  // Wrapped diffuse and a sky-weighted ambient: soft, readable shading on small faceted shapes.
-  float diffuse = max((dot(n, u_to_sun) + 0.2) / 1.2, 0.0);
-  vec3 ambient = u_ambient * mix(0.7, 1.15, n.y * 0.5 + 0.5);
-  vec3 lit = v_color.rgb * (ambient + u_sun_color * diffuse);
-  lit = mix(lit, v_color.rgb, v_emissive);
-  o_color = vec4(ApplyFog(lit, v_world), v_color.a);
-}
-)";
-
 const char* kSkyVertex = R"(
-out vec2 v_ndc;
+uniform mat3 u_ray;  // view-space ray (x, y, 1) scaled by the field of view, to world axes
+uniform vec2 u_tan;  // tangents of the half field of view, across and up
+out vec3 v_dir;
 void main() {
-  // One triangle covering the screen, on the far plane.
+  // One triangle covering the screen, on the far plane. The view ray is linear across the screen,
+  // so it is worked out here and only normalised per pixel.
   vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-  v_ndc = p;
+  v_dir = u_ray * vec3(p * u_tan, 1.0);
   gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFragment = R"(
-in vec2 v_ndc;
-uniform mat4 u_inv_view_proj;
-uniform vec3 u_eye;
+in vec3 v_dir;
 uniform vec3 u_top;
 uniform vec3 u_horizon;
-uniform vec3 u_ground;
+uniform vec3 u_haze;  // the fog's colour: the sky melts into it at the horizon
 uniform vec3 u_to_sun;
 uniform vec3 u_sun_color;
 out vec4 o_color;
 void main() {
-  vec4 far_point = u_inv_view_proj * vec4(v_ndc, 1.0, 1.0);
-  vec3 dir = normalize(far_point.xyz / far_point.w - u_eye);
+  vec3 dir = normalize(v_dir);
   float h = dir.y;
-  vec3 c = h > 0.0 ? mix(u_horizon, u_top, pow(clamp(h, 0.0, 1.0), 0.55))
-                   : mix(u_horizon, u_ground, clamp(-h * 3.0, 0.0, 1.0));
+  vec3 c = mix(u_horizon, u_top, sqrt(clamp(h, 0.0, 1.0)));
+  // A band of haze just above the horizon, and the fog's colour below it, where the ground would
+  // be past the fog's end.
+  float haze = 1.0 - clamp(h * 6.0, 0.0, 1.0);
+  c = mix(c, u_haze, haze * haze);
   float s = max(dot(dir, u_to_sun), 0.0);
-  c += u_sun_color * (pow(s, 900.0) * 2.0 + pow(s, 10.0) * 0.16);
+  float s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+  // The disc of the sun and a glow around it, without pow() per pixel.
+  c += u_sun_color * (smoothstep(0.9990, 0.9996, s) * 1.6 + s8 * s2 * 0.16);
   o_color = vec4(c, 1.0);
 }
 )";
@@ -125,20 +169,37 @@ uniform vec3 u_sky;
 uniform vec3 u_to_sun;
 uniform vec3 u_sun_color;
 uniform float u_time;
+uniform sampler2D u_ground;    // the terrain's heights
+uniform vec4 u_ground_rect;    // origin x, z and size x, z of the height texture; size 0 = none
+uniform float u_ground_base;   // world height of a texel value of 0
 out vec4 o_color;
 void main() {
   vec2 p = v_world.xz;
+  // How deep the water is here: shallows are clear and lighter, and a band of foam laps the shore.
+  float depth = 100.0;
+  if (u_ground_rect.z > 0.0) {
+    vec2 uv = (p - u_ground_rect.xy) / u_ground_rect.zw;
+    if (all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0))))
+      depth = v_world.y - (u_ground_base + texture(u_ground, uv).r);
+  }
+  if (depth < 0.0) discard;
   // Two slow crossing swells: enough to make the surface glint as the camera moves.
   vec3 n = normalize(vec3(0.05 * sin(p.x * 0.8 + u_time * 1.3) + 0.03 * sin(p.y * 1.7 - u_time),
                           1.0,
                           0.05 * cos(p.y * 1.1 + u_time * 1.1) + 0.03 * cos(p.x * 2.1 + u_time * 0.7)));
   vec3 v = normalize(u_eye - v_world);
   float fresnel = pow(1.0 - max(dot(n, v), 0.0), 3.0);
-  vec3 c = mix(u_water.rgb, u_sky, fresnel * 0.55);
+  float shallow = 1.0 - clamp(depth / 1.5, 0.0, 1.0);
+  vec3 c = mix(u_water.rgb * 0.8, u_water.rgb * 1.25 + vec3(0.05, 0.08, 0.04), shallow);
+  c = mix(c, u_sky, fresnel * 0.55);
   float spec = pow(max(dot(reflect(-u_to_sun, n), v), 0.0), 90.0);
   c += u_sun_color * spec * 0.7;
+  float wave = sin(depth * 14.0 - u_time * 1.8 + sin(p.x * 0.35 + p.y * 0.27) * 2.0);
+  float foam = smoothstep(0.28, 0.0, depth) * (0.55 + 0.45 * wave);
+  c = mix(c, vec3(0.95, 0.97, 1.0), clamp(foam, 0.0, 1.0) * 0.8);
   float a = mix(u_water.a, 1.0, fresnel * 0.5);
-  o_color = vec4(ApplyFog(c, v_world), a);
+  a = mix(a, a * 0.55, shallow) + foam * 0.5;
+  o_color = vec4(ApplyFog(c, v_world), clamp(a, 0.0, 1.0));
 }
 )";
 
@@ -196,14 +257,42 @@ Renderer::~Renderer() = default;
 
 bool Renderer::Init() {
   const std::string fog = kFogFunction;
-  bool ok = lit_.Build("lit", kLitVertex, fog + kLitFragment);
+  bool ok = lit_.Build("lit", kLitVertex, kLitFragment);
+  ok = ok && depth_.Build("depth", kDepthVertex, kDepthFragment);
   ok = ok && sky_.Build("sky", kSkyVertex, kSkyFragment);
   ok = ok && water_.Build("water", kWaterVertex, fog + kWaterFragment);
   ok = ok && particle_.Build("particle", kParticleVertex, fog + kParticleFragment);
   if (!ok) {
-    for (GlProgram* p : {&lit_, &sky_, &water_, &particle_}) p->Release();
+    for (GlProgram* p : {&lit_, &depth_, &sky_, &water_, &particle_}) p->Release();
     return false;
   }
+  // The sun's depth map: compared in the lookup and filtered (2 × 2 taps) by the sampler.
+  glGenTextures(1, &shadow_texture_);
+  glBindTexture(GL_TEXTURE_2D, shadow_texture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0,
+               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadow_fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  shadows_ok_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (!shadows_ok_) Log::Error("No shadow map: the driver refuses a depth-only framebuffer");
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // A one-texel height map for water with no terrain under it: deep everywhere.
+  glGenTextures(1, &flat_ground_);
+  glBindTexture(GL_TEXTURE_2D, flat_ground_);
+  const float deep = -1000.0f;
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R16F, 1, 1, 0, GL_RED, GL_FLOAT, &deep);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glBindTexture(GL_TEXTURE_2D, 0);
   glGenBuffers(1, &instance_vbo_);
   glGenBuffers(1, &particle_vbo_);
   glGenVertexArrays(1, &empty_vao_);
@@ -233,7 +322,11 @@ void Renderer::Shutdown() {
   glDeleteBuffers(1, &particle_vbo_);
   glDeleteVertexArrays(1, &empty_vao_);
   instance_vbo_ = particle_vbo_ = empty_vao_ = 0;
-  for (GlProgram* p : {&lit_, &sky_, &water_, &particle_}) p->Release();
+  glDeleteFramebuffers(1, &shadow_fbo_);
+  glDeleteTextures(1, &shadow_texture_);
+  glDeleteTextures(1, &flat_ground_);
+  shadow_fbo_ = shadow_texture_ = flat_ground_ = 0;
+  for (GlProgram* p : {&lit_, &depth_, &sky_, &water_, &particle_}) p->Release();
   ready_ = false;
 }
 
@@ -280,8 +373,9 @@ Renderer::GpuMesh& Renderer::ShapeMesh(int key) {
   auto it = shapes_.find(key);
   if (it != shapes_.end()) return it->second;
   const int prim = MeshKeyPrimitive(key);
-  MeshData data =
-      prim == Shape::kCapsule ? mesh::Capsule(MeshKeyCapsuleHeight(key)) : mesh::Primitive(prim);
+  const bool low = MeshKeyLowDetail(key);
+  MeshData data = prim == Shape::kCapsule ? mesh::CapsuleOfDetail(MeshKeyCapsuleHeight(key), low)
+                                          : mesh::Primitive(prim, low);
   return shapes_.emplace(key, Upload(data)).first->second;
 }
 
@@ -318,17 +412,70 @@ void Renderer::SetupLighting(GlProgram& p, const SceneDrawList& s) {
   p.Set("u_eye", s.view.eye);
   p.Set("u_to_sun", -l.sun_direction);
   p.Set("u_sun_color", Vec3(l.sun_color));
-  p.Set("u_ambient", Vec3(l.ambient_color));
+  p.Set("u_sky_ambient", Vec3(l.ambient_color));
+  p.Set("u_ground_ambient", Vec3(l.ground_ambient));
   p.Set("u_fog_color", Vec3(l.fog_color));
   p.Set("u_fog", Vec3(l.fog_start, l.fog_end, l.fog_enabled ? 1.0f : 0.0f));
+  p.Set("u_shadow_matrix", shadow_matrix_);
+  p.Set("u_shadow",
+        Vec3(l.shadow_strength, 1.0f / float(kShadowMapSize), shadow_drawn_ ? 1.0f : 0.0f));
+  p.Set("u_shadow_map", 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadow_texture_);
 }
 
-void Renderer::DrawShapeList(const std::vector<ShapeDraw>& shapes, bool sorted_runs) {
+bool Renderer::DrawShadowMap(const SceneDrawList& s) {
+  const SceneLook& l = s.look;
+  if (!shadows_ok_ || l.shadow_strength <= 0) return false;
+  // A square of the ground around the part of the view nearest the camera, seen from the sun.
+  const float r = l.shadow_distance * 0.5f;
+  Vec3 ahead{s.view.forward.x, 0, s.view.forward.z};
+  ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : Vec3(0, 0, 1);
+  Vec3 centre = s.view.eye + ahead * (r * 0.8f);
+  const Vec3 to_sun = -l.sun_direction;
+  const Vec3 up = std::abs(to_sun.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+  glm::mat4 light_view = glm::lookAt(Vec3(0), -to_sun, up);
+  // Move the square in whole texels, or every edge crawls as the camera moves.
+  const float texel = 2.0f * r / float(kShadowMapSize);
+  Vec3 c = Vec3(light_view * Vec4(centre, 1));
+  c.x = std::floor(c.x / texel) * texel;
+  c.y = std::floor(c.y / texel) * texel;
+  const float depth = 150.0f;
+  const glm::mat4 proj = glm::ortho(c.x - r, c.x + r, c.y - r, c.y + r, -c.z - depth, -c.z + depth);
+  const glm::mat4 light = proj * light_view;
+  const glm::mat4 to_texture =
+      glm::translate(glm::mat4(1), Vec3(0.5f)) * glm::scale(glm::mat4(1), Vec3(0.5f));
+  shadow_matrix_ = to_texture * light;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+  glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_CULL_FACE);
+  // Pushed back a little so lit faces do not shadow themselves.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  depth_.Use();
+  depth_.Set("u_view_proj", light);
+  const int draws = stats_.draw_calls;
+  DrawShapeList(s.opaque, false, true);
+  DrawShapeList(s.casters, false, true);
+  stats_.shadow_draw_calls = stats_.draw_calls - draws;
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return true;
+}
+
+void Renderer::DrawShapeList(const std::vector<ShapeDraw>& shapes, bool sorted_runs,
+                             bool casters_only) {
   // Opaque shapes arrive in any order: group them by mesh, one draw per mesh. Transparent ones
   // must keep their far-to-near order, so only neighbours of the same mesh share a draw.
-  std::vector<const ShapeDraw*> order;
-  order.reserve(shapes.size());
-  for (const ShapeDraw& d : shapes) order.push_back(&d);
+  std::vector<const ShapeDraw*>& order = order_;
+  order.clear();
+  for (const ShapeDraw& d : shapes)
+    if (!casters_only || d.cast_shadow) order.push_back(&d);
   if (!sorted_runs)
     std::stable_sort(order.begin(), order.end(),
                      [](const ShapeDraw* a, const ShapeDraw* b) { return a->mesh < b->mesh; });
@@ -348,11 +495,14 @@ void Renderer::DrawShapeList(const std::vector<ShapeDraw>& shapes, bool sorted_r
 void Renderer::DrawSky(const SceneDrawList& s) {
   const SceneLook& l = s.look;
   sky_.Use();
-  sky_.Set("u_inv_view_proj", glm::inverse(s.view.view_projection));
-  sky_.Set("u_eye", s.view.eye);
+  // The camera's axes in the world: the inverse of the view's rotation.
+  const glm::mat3 ray = glm::transpose(glm::mat3(s.view.view));
+  glUniformMatrix3fv(sky_.Location("u_ray"), 1, GL_FALSE, &ray[0][0]);
+  const float up = std::tan(glm::radians(s.view.fov) * 0.5f);
+  sky_.Set("u_tan", Vec2(up * s.view.aspect, up));
   sky_.Set("u_top", Vec3(l.sky_top));
   sky_.Set("u_horizon", Vec3(l.sky_horizon));
-  sky_.Set("u_ground", Vec3(l.fog_color) * 0.88f);
+  sky_.Set("u_haze", Vec3(l.fog_enabled ? l.fog_color : l.sky_horizon));
   sky_.Set("u_to_sun", -l.sun_direction);
   sky_.Set("u_sun_color", Vec3(l.sun_color) * std::min(l.sun_intensity, 1.0f));
   glBindVertexArray(empty_vao_);
@@ -363,6 +513,8 @@ void Renderer::DrawSky(const SceneDrawList& s) {
 void Renderer::ReleaseTerrain(TerrainEntry& t) {
   for (TerrainChunk& c : t.chunks) Release(c.mesh);
   t.chunks.clear();
+  if (t.heights) glDeleteTextures(1, &t.heights);
+  t.heights = 0;
 }
 
 void Renderer::DrawTerrains(const SceneDrawList& s) {
@@ -376,11 +528,24 @@ void Renderer::DrawTerrains(const SceneDrawList& s) {
     if (t.revision != d.terrain->heightfield_revision() || t.chunks.empty() ||
         t.water_level != water) {
       ReleaseTerrain(t);
+      TerrainPalette palette;
+      palette.region_colors = d.terrain->region_colors;
       // Chunks of 32 cells, fewer and larger on big grids so a wide view stays a few draws.
       const int cells = (std::max(f.columns, f.rows) - 1) / TerrainStride(f.columns, f.rows, 256);
       const int chunk = std::max(32, cells / 8);
-      for (const MeshData& m : TerrainChunks(f, TerrainPalette{}, water, chunk))
+      for (const MeshData& m : TerrainChunks(f, palette, water, chunk))
         t.chunks.push_back({Upload(m), m.bounds_min, m.bounds_max});
+      // Its heights for the water's shallows and shore, one texel per grid point.
+      glGenTextures(1, &t.heights);
+      glBindTexture(GL_TEXTURE_2D, t.heights);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R16F, f.columns, f.rows, 0, GL_RED, GL_FLOAT,
+                   f.heights.data());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glBindTexture(GL_TEXTURE_2D, 0);
       t.revision = d.terrain->heightfield_revision();
       t.origin = f.origin;
       t.water_level = water;
@@ -415,7 +580,9 @@ void Renderer::DrawShadows(const SceneDrawList& s) {
   scratch_.clear();
   for (const ShadowDraw& d : s.shadows) {
     Instance inst;
-    InstanceFrom(d.model, Color(0.05f, 0.07f, 0.05f, d.alpha), true, &inst);
+    // Under a sun that casts shadows the blob only darkens the contact with the ground.
+    const float alpha = shadow_drawn_ ? d.alpha * 0.55f : d.alpha;
+    InstanceFrom(d.model, Color(0.05f, 0.07f, 0.05f, alpha), true, &inst);
     scratch_.push_back(inst);
   }
   glEnable(GL_POLYGON_OFFSET_FILL);
@@ -439,6 +606,31 @@ void Renderer::DrawWater(const SceneDrawList& s, float time) {
   water_.Set("u_to_sun", -s.look.sun_direction);
   water_.Set("u_sun_color", Vec3(s.look.sun_color));
   water_.Set("u_time", time);
+  // The shore comes from the first terrain's heights (texel centres sit on the grid points).
+  const TerrainEntry* ground = nullptr;
+  const Heightfield* field = nullptr;
+  for (const TerrainDraw& d : s.terrains) {
+    auto it = terrains_.find(d.id);
+    if (it != terrains_.end() && it->second.heights) {
+      ground = &it->second;
+      field = &d.terrain->heightfield();
+      break;
+    }
+  }
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, ground ? ground->heights : flat_ground_);
+  water_.Set("u_ground", 1);
+  if (ground) {
+    const float half = 0.5f * field->cell_size;
+    water_.Set("u_ground_rect", Vec4(field->origin.x - half, field->origin.z - half,
+                                     float(field->columns) * field->cell_size,
+                                     float(field->rows) * field->cell_size));
+    water_.Set("u_ground_base", field->origin.y);
+  } else {
+    water_.Set("u_ground_rect", Vec4(0, 0, 1, 1));
+    water_.Set("u_ground_base", 0.0f);
+  }
+  glActiveTexture(GL_TEXTURE0);
   water_.Set("u_fog_color", Vec3(s.look.fog_color));
   water_.Set("u_fog", Vec3(s.look.fog_start, s.look.fog_end, s.look.fog_enabled ? 1.0f : 0.0f));
   // Seen from below the surface the quad faces away; draw both sides.
@@ -485,6 +677,10 @@ void Renderer::DrawParticles(const SceneDrawList& s) {
 void Renderer::Render(const SceneDrawList& s, int width, int height, float time) {
   stats_ = RenderStats{};
   if (!ready_) return;
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  shadow_drawn_ = s.view.valid && DrawShadowMap(s);
+  glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
   glViewport(0, 0, width, height);
   const Color clear = s.look.fog_color;
   glClearColor(clear.r, clear.g, clear.b, 1);
@@ -521,6 +717,7 @@ void Renderer::Render(const SceneDrawList& s, int width, int height, float time)
   DrawShadows(s);
   DrawWater(s, time);
   lit_.Use();
+  SetupLighting(lit_, s);
   DrawShapeList(s.transparent, true);
   DrawParticles(s);
 

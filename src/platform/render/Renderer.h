@@ -1,8 +1,9 @@
 #pragma once
-// The forward renderer of the 3D world: sky gradient, terrain, Shapes instanced by mesh, blob
-// shadows, water, transparent shapes and particles, lit by one sun and an ambient term and faded
-// into distance fog. It draws what a SceneDrawList holds; it never walks the scene itself.
-// Needs a current OpenGL 3.3 core context from Init to Shutdown.
+// The forward renderer of the 3D world: the sun's shadow map of the opaque shapes, terrain in
+// chunks, Shapes instanced by mesh (coarse meshes far away), the sky behind them, blob shadows,
+// water with its shore, transparent shapes and particles, lit by one sun and a hemisphere of
+// ambient light and faded into distance fog. It draws what a SceneDrawList holds; it never walks
+// the scene itself. Needs a current OpenGL 3.3 core context from Init to Shutdown.
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -42,6 +43,7 @@ class Renderer {
   };
   struct TerrainEntry {
     std::vector<TerrainChunk> chunks;
+    GLuint heights = 0;  // R16F texture of the heights, for the water's shore
     int revision = -1;
     Vec3 origin{0};
     float water_level = 0;
@@ -60,7 +62,10 @@ class Renderer {
   GpuMesh& ShapeMesh(int key);
   void SetupLighting(GlProgram& p, const SceneDrawList& s);
   void DrawInstances(const GpuMesh& mesh, const std::vector<Instance>& list);
-  void DrawShapeList(const std::vector<ShapeDraw>& shapes, bool sorted_runs);
+  void DrawShapeList(const std::vector<ShapeDraw>& shapes, bool sorted_runs,
+                     bool casters_only = false);
+  // The sun's depth map around the near part of the view; false when shadows are off.
+  bool DrawShadowMap(const SceneDrawList& s);
   void DrawSky(const SceneDrawList& s);
   void DrawTerrains(const SceneDrawList& s);
   void ReleaseTerrain(TerrainEntry& t);
@@ -68,8 +73,15 @@ class Renderer {
   void DrawWater(const SceneDrawList& s, float time);
   void DrawParticles(const SceneDrawList& s);
 
+  static constexpr int kShadowMapSize = 1024;
+
   bool ready_ = false;
-  GlProgram lit_, sky_, water_, particle_;
+  GlProgram lit_, depth_, sky_, water_, particle_;
+  GLuint shadow_texture_ = 0, shadow_fbo_ = 0, flat_ground_ = 0;
+  bool shadows_ok_ = false;
+  bool shadow_drawn_ = false;  // this frame
+  glm::mat4 shadow_matrix_{1};
+  std::vector<const ShapeDraw*> order_;
   std::map<int, GpuMesh> shapes_;
   GpuMesh disc_, water_quad_, particle_quad_;
   GLuint instance_vbo_ = 0;

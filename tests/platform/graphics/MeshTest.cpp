@@ -178,6 +178,32 @@ TEST_P(TerrainChunking, ChunksTogetherAreTheWholeMesh) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerrainChunking, testing::Values(1, 8, 11, 64));
 
+TEST(TerrainMesh, RegionsColourTheGroundAndUnknownOnesFallBackToGrass) {
+  wk::Heightfield f;
+  f.columns = 9;
+  f.rows = 3;
+  f.heights.assign(27, 0.0f);
+  // Left third region 0, middle region 1, right third an id without a colour.
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 9; ++c) f.regions.push_back(uint8_t(c < 3 ? 0 : c < 6 ? 1 : 7));
+  wk::TerrainPalette p;
+  p.variation = 0;
+  p.region_colors = {{0.8f, 0.7f, 0.3f, 1}, {0.1f, 0.4f, 0.15f, 1}};
+  const wk::MeshData m = wk::TerrainMesh(f, p, wk::Environment::kNoWater);
+  auto colour_at = [&](float x) {
+    for (const wk::MeshVertex& v : m.vertices)
+      if (std::abs(v.position.x - x) < 0.6f && v.position.z < 1.5f) return wk::UnpackColor(v.color);
+    return wk::Color(0);
+  };
+  EXPECT_NEAR(colour_at(0.5f).r, 0.8f, 0.02f);
+  EXPECT_NEAR(colour_at(4.5f).g, 0.4f, 0.02f);
+  EXPECT_NEAR(colour_at(7.5f).g, p.grass.g, 0.02f);
+  // Without region colours the same field is all grass.
+  p.region_colors.clear();
+  const wk::MeshData plain = wk::TerrainMesh(f, p, wk::Environment::kNoWater);
+  EXPECT_NEAR(wk::UnpackColor(plain.vertices.front().color).g, p.grass.g, 0.02f);
+}
+
 TEST(TerrainMesh, EmptyFieldGivesNoMesh) {
   wk::Heightfield f;
   EXPECT_TRUE(wk::TerrainMesh(f, wk::TerrainPalette{}, 0).vertices.empty());
