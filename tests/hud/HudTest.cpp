@@ -3,6 +3,7 @@
 #include "hud/CD_Button.h"
 #include "hud/DamagePopup.h"
 #include "hud/InGamePopup.h"
+#include "hud/Indicator.h"
 #include "hud/PopupInfo.h"
 #include "platform/core/Time.h"
 
@@ -28,6 +29,36 @@ TEST_F(HudTest, PopupInfoIsOpaqueThenFadesThenHides) {
   EXPECT_TRUE(p->entity().active_self());
   tw->Advance(0.6, 0.05f);
   EXPECT_FALSE(p->entity().active_self());
+}
+
+TEST_F(HudTest, LowStatPulsesTheBarAndBlinksItsWarningUntilItEnds) {
+  tw->Load(R"({"entities":[{"name":"Hp","components":[
+      {"type":"Image","color":[0,0,0,0.5]},
+      {"type":"Animator","controller":"animation/indicator"},
+      {"type":"Indicator","fill":"Hp/Fill","anim":"Hp","flash":"Hp","warning":"Hp/Low"}],
+    "children":[{"name":"Fill","components":[{"type":"Image","image_type":3}]},
+                {"name":"Low","components":[{"type":"Text","text":"LOW"}]}]}]})");
+  auto* bar = tw->Find("Hp")->GetComponent<Indicator>();
+  auto* back = tw->Find("Hp")->GetComponent<wk::Image>();
+  wk::Entity* low = tw->Find("Hp/Low");
+  tw->Frames(2);
+  EXPECT_FALSE(low->active_self()) << "hidden at rest";
+  bar->Value(0);
+  bar->Panic(true);
+  float reddest = 0, palest = 1;
+  for (int i = 0; i < 60; ++i) {
+    tw->Frames(1);
+    reddest = std::max(reddest, back->color.r);
+    palest = std::min(palest, back->color.r);
+  }
+  EXPECT_TRUE(low->active_self());
+  EXPECT_GT(reddest, 0.6f) << "the bar flashes toward the warning colour";
+  EXPECT_LT(palest, 0.2f) << "and back: it pulses";
+  bar->Panic(false);
+  tw->Frames(30);
+  EXPECT_FALSE(low->active_self());
+  EXPECT_FLOAT_EQ(back->color.r, 0.0f);
+  EXPECT_FLOAT_EQ(back->color.a, 0.5f);
 }
 
 class InGamePopupTest : public HudTest {

@@ -168,24 +168,26 @@ MeshData Disc(int segments) {
   return m;
 }
 
-MeshData Primitive(int primitive, bool low_detail) {
-  const int seg = low_detail ? 7 : 14;
+MeshData Primitive(int primitive, int detail) {
+  const int seg = detail >= 2 ? 4 : detail == 1 ? 6 : 14;
   switch (primitive) {
     case 1:
-      return low_detail ? Sphere(seg, 5) : Sphere();
+      return detail >= 2 ? Sphere(5, 3) : detail == 1 ? Sphere(7, 4) : Sphere(12, 8);
     case 2:
-      return CapsuleOfDetail(2.0f, low_detail);
+      return CapsuleOfDetail(2.0f, detail);
     case 3:
       return Cylinder(seg);
     case 4:
-      return Cone(seg);
+      return Cone(detail >= 2 ? 5 : seg);
     default:
       return Box();
   }
 }
 
-MeshData CapsuleOfDetail(float height, bool low_detail) {
-  return low_detail ? Capsule(height, 7, 2) : Capsule(height);
+MeshData CapsuleOfDetail(float height, int detail) {
+  return detail >= 2   ? Capsule(height, 4, 1)
+         : detail == 1 ? Capsule(height, 6, 2)
+                       : Capsule(height);
 }
 
 float CapsuleHeightBucket(float aspect) {

@@ -48,11 +48,11 @@ MeshData Cone(int segments = 14);
 MeshData Quad();
 // Flat disc in the XZ plane facing +Y, radius 0.5.
 MeshData Disc(int segments = 20);
-// The mesh of a Shape primitive number (0 box .. 4 cone); anything else gives a box. The low
-// detail ones have about a quarter of the triangles, for shapes far from the camera.
-MeshData Primitive(int primitive, bool low_detail = false);
+// The mesh of a Shape primitive number (0 box .. 4 cone); anything else gives a box. Detail 0 is
+// the near mesh; 1 and 2 have about a third and a tenth of its triangles, for far shapes.
+MeshData Primitive(int primitive, int detail = 0);
 // Capsule of the given detail (see Primitive).
-MeshData CapsuleOfDetail(float height, bool low_detail);
+MeshData CapsuleOfDetail(float height, int detail);
 
 // Capsule heights the renderer keeps meshes for; a shape uses the nearest to its aspect ratio.
 float CapsuleHeightBucket(float aspect);
@@ -92,9 +92,12 @@ MeshData TerrainMesh(const Heightfield& field, const TerrainPalette& palette, fl
                      int max_cells = 256);
 // The same triangles as TerrainMesh, cut into square chunks of `chunk_cells` sampled cells (the
 // last row and column of chunks may be narrower), row by row, so the renderer can cull them by
-// the view one by one. Each chunk carries its own bounds.
+// the view one by one. Each chunk carries its own bounds. `detail_step` > 1 keeps only every
+// n-th sample inside each chunk (far chunks; the chunk edges stay where they are), and `skirt` > 0
+// hangs a curtain that deep from every chunk edge to hide slits between levels.
 std::vector<MeshData> TerrainChunks(const Heightfield& field, const TerrainPalette& palette,
-                                    float water_level, int chunk_cells, int max_cells = 256);
+                                    float water_level, int chunk_cells, int max_cells = 256,
+                                    int detail_step = 1, float skirt = 0);
 // The sample step TerrainMesh uses for a grid of that many samples.
 int TerrainStride(int columns, int rows, int max_cells);
 

@@ -141,10 +141,18 @@ float SceneView::BoxDistance(const Vec3& lo, const Vec3& hi) const {
   return glm::length(glm::clamp(eye, lo, hi) - eye);
 }
 
-int ShapeMeshKey(int primitive, float capsule_height, bool low_detail) {
-  const int detail = low_detail ? kLowDetail : 0;
-  if (primitive != Shape::kCapsule) return primitive | detail;
-  return primitive | (int(std::lround(capsule_height * 4.0f)) << 4) | detail;
+int ShapeMeshKey(int primitive, float capsule_height, int detail) {
+  const int bits = std::clamp(detail, 0, 2) << 12;
+  if (primitive != Shape::kCapsule) return primitive | bits;
+  return primitive | (int(std::lround(capsule_height * 4.0f)) << 4) | bits;
+}
+
+int DetailAt(float d) {
+  return d > kCoarsestDistance ? 2 : d > kCoarseDistance ? 1 : 0;
+}
+
+int WithDetail(int key, int detail) {
+  return (key & ~(3 << 12)) | (std::clamp(detail, 0, 2) << 12);
 }
 
 int MeshKeyPrimitive(int key) {
@@ -155,8 +163,8 @@ float MeshKeyCapsuleHeight(int key) {
   return float((key >> 4) & 255) / 4.0f;
 }
 
-bool MeshKeyLowDetail(int key) {
-  return (key & kLowDetail) != 0;
+int MeshKeyDetail(int key) {
+  return (key >> 12) & 3;
 }
 
 void SceneDrawList::Clear() {
@@ -270,7 +278,7 @@ void SceneCollector::Visit(Entity& e, const glm::mat4& parent_world, const Figur
         has_body = PartKindOf(static_cast<const Shape*>(c.get())->part) == PartKind::Body;
     } else if (t == terrain_type && c->IsActiveAndEnabled()) {
       out.terrains.push_back({static_cast<const TerrainCollider*>(c.get()), e.instance_id(),
-                              camera_->CullDistance(e.layer())});
+                              std::min(camera_->CullDistance(e.layer()), fog_cull_)});
     }
   }
 
@@ -281,7 +289,7 @@ void SceneCollector::Visit(Entity& e, const glm::mat4& parent_world, const Figur
   }
 
   if (has_shape) {
-    const float cull = camera_->CullDistance(e.layer());
+    const float cull = std::min(camera_->CullDistance(e.layer()), fog_cull_);
     const glm::mat4 placed = figure ? figure->correction * world : world;
     for (const auto& c : e.components()) {
       if (&c->type() != shape_type || !c->IsActiveAndEnabled()) continue;
@@ -297,7 +305,7 @@ void SceneCollector::Visit(Entity& e, const glm::mat4& parent_world, const Figur
       const Vec3 centre = Vec3(m[3]);
       const float radius = BoundingRadius(m);
       const float dist = glm::length(centre - out.view.eye);
-      if (dist - radius > cull) {
+      if (dist - radius > cull || radius < dist * kMinAngularRadius) {
         ++out.culled;
         continue;
       }
@@ -320,7 +328,7 @@ void SceneCollector::Visit(Entity& e, const glm::mat4& parent_world, const Figur
         capsule = mesh::CapsuleHeightBucket(std::abs(s.size.y) / across);
         m = m * glm::scale(glm::mat4(1), {1, 1.0f / capsule, 1});
       }
-      d.mesh = ShapeMeshKey(prim, capsule, dist - radius > kLowDetailDistance);
+      d.mesh = ShapeMeshKey(prim, capsule, DetailAt(dist - radius));
       d.model = m;
       d.color = s.color;
       d.emissive = s.emissive;
@@ -339,6 +347,7 @@ void SceneCollector::Collect(World& world, const Camera* camera, float aspect, S
   camera_ = camera;
   ++frame_;
   out.view = SceneView::Of(*camera, aspect);
+  fog_cull_ = out.look.fog_enabled ? std::max(out.look.fog_end, 1.0f) : out.view.far_clip;
   shadows_.clear();
   for (Scene* scene : {&world.active_scene(), &world.persistent_scene()})
     for (const auto& root : scene->roots()) Visit(*root, glm::mat4(1), nullptr, out);

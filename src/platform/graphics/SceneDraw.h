@@ -5,7 +5,9 @@
 // it directly.
 //
 // Culling: a Shape, text or particle is dropped when it lies outside the view frustum or farther
-// from the camera than its layer's cull distance (Camera::CullDistance of its entity's layer).
+// from the camera than its layer's cull distance (Camera::CullDistance of its entity's layer), or
+// than the fog's end, where it would be the fog's colour against a horizon of the same colour.
+// Shapes too small to cover a couple of pixels are dropped too, and far ones get coarse meshes.
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -56,14 +58,22 @@ struct SceneView {
 };
 
 // Meshes of Shape draws: the primitive in the low 4 bits, for capsules the height bucket above,
-// and kLowDetail for the coarse meshes of far shapes.
-constexpr int kLowDetail = 1 << 12;
-// Shapes farther than this from the camera are drawn with coarse meshes (far trees and rocks).
-constexpr float kLowDetailDistance = 45.0f;
-int ShapeMeshKey(int primitive, float capsule_height, bool low_detail = false);
+// and the level of detail (0 near, 1 coarse, 2 coarsest) in bits 12 and 13.
+// A software renderer pays for every triangle it sets up, seen or not, so far shapes (trees by
+// the thousand) get far fewer of them.
+constexpr float kCoarseDistance = 22.0f;
+constexpr float kCoarsestDistance = 60.0f;
+// Shapes whose bounding radius is below this share of their distance are not drawn: at 720 rows
+// and a 60° field of view that is about four pixels across.
+constexpr float kMinAngularRadius = 0.003f;
+int ShapeMeshKey(int primitive, float capsule_height, int detail = 0);
 int MeshKeyPrimitive(int key);
 float MeshKeyCapsuleHeight(int key);
-bool MeshKeyLowDetail(int key);
+int MeshKeyDetail(int key);
+// The level of detail of a shape whose bounding sphere is `distance_to_surface` away.
+int DetailAt(float distance_to_surface);
+// A key's mesh at a given level of detail (the shadow pass draws coarse meshes).
+int WithDetail(int key, int detail);
 
 struct ShapeDraw {
   int mesh = 0;
@@ -142,6 +152,7 @@ class SceneCollector {
   bool StartFigure(Entity& e, const glm::mat4& world, Figure& f);
 
   const Camera* camera_ = nullptr;
+  float fog_cull_ = 1000;  // nothing is seen past the fog's end
   std::unordered_map<int, Track> tracks_;
   std::vector<PendingShadow> shadows_;
   int64_t frame_ = 0;

@@ -34,9 +34,23 @@ namespace {
 
 // Triangles of the sample cells [i0, i1) × [j0, j1) of the sampled grid `cs` × `rs`.
 MeshData BuildCells(const Heightfield& f, const TerrainPalette& palette, float water_level,
-                    float min_height, const std::vector<int>& cs, const std::vector<int>& rs,
-                    size_t i0, size_t i1, size_t j0, size_t j1) {
+                    float min_height, const std::vector<int>& cs_all,
+                    const std::vector<int>& rs_all, size_t i0, size_t i1, size_t j0, size_t j1,
+                    size_t step = 1, float skirt = 0) {
   MeshData m;
+  // Coarser levels keep every step-th sample of the chunk, and always its last one, so chunks
+  // of any level meet on the same edges.
+  auto thin = [&](const std::vector<int>& all, size_t a, size_t b) {
+    std::vector<int> out;
+    for (size_t k = a; k < b; k += step) out.push_back(all[k]);
+    out.push_back(all[b]);
+    return out;
+  };
+  const std::vector<int> cs = thin(cs_all, i0, i1), rs = thin(rs_all, j0, j1);
+  const uint32_t hash_i = uint32_t(i0), hash_j = uint32_t(j0);
+  i1 = cs.size() - 1;
+  j1 = rs.size() - 1;
+  i0 = j0 = 0;
   auto point = [&](int c, int r) {
     return Vec3(f.origin.x + float(c) * f.cell_size, f.origin.y + f.Height(c, r),
                 f.origin.z + float(r) * f.cell_size);
@@ -77,12 +91,40 @@ MeshData BuildCells(const Heightfield& f, const TerrainPalette& palette, float w
         const Color c10 = region_color(cs[i + 1], rs[j]), c01 = region_color(cs[i], rs[j + 1]);
         ground = (region_color(cs[i], rs[j]) + c10 + c01) / 3.0f;
       }
-      add(p00, p10, p01, Hash(uint32_t(i), uint32_t(j), 0));
+      const uint32_t hi = hash_i + uint32_t(i * step), hj = hash_j + uint32_t(j * step);
+      add(p00, p10, p01, Hash(hi, hj, 0));
       if (regions)
         ground = (region_color(cs[i + 1], rs[j]) + region_color(cs[i + 1], rs[j + 1]) +
                   region_color(cs[i], rs[j + 1])) /
                  3.0f;
-      add(p10, p11, p01, Hash(uint32_t(i), uint32_t(j), 1));
+      add(p10, p11, p01, Hash(hi, hj, 1));
+    }
+  }
+  // A curtain hanging from each edge hides the slits where a coarser neighbour's edge runs
+  // straight across the bumps of this one. Both sides, so it shows from either chunk.
+  if (skirt > 0 && !m.vertices.empty()) {
+    const uint32_t colour = m.vertices.front().color;
+    auto curtain = [&](Vec3 a, Vec3 b) {
+      const Vec3 a2 = a - Vec3(0, skirt, 0), b2 = b - Vec3(0, skirt, 0);
+      const Vec3 n = glm::normalize(glm::cross(b - a, Vec3(0, 1, 0)));
+      for (int side = 0; side < 2; ++side) {
+        const uint32_t base = uint32_t(m.vertices.size());
+        const Vec3 nn = side ? -n : n;
+        for (const Vec3& v : {a, b, b2, a2})
+          m.vertices.push_back({v, Vec3(0, 1, 0) * 0.6f + nn * 0.4f, colour});
+        if (side)
+          m.indices.insert(m.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+        else
+          m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+      }
+    };
+    for (size_t i = 0; i + 1 < cs.size(); ++i) {
+      curtain(point(cs[i], rs.front()), point(cs[i + 1], rs.front()));
+      curtain(point(cs[i], rs.back()), point(cs[i + 1], rs.back()));
+    }
+    for (size_t j = 0; j + 1 < rs.size(); ++j) {
+      curtain(point(cs.front(), rs[j]), point(cs.front(), rs[j + 1]));
+      curtain(point(cs.back(), rs[j]), point(cs.back(), rs[j + 1]));
     }
   }
   if (!m.vertices.empty()) {
@@ -112,7 +154,8 @@ MeshData TerrainMesh(const Heightfield& f, const TerrainPalette& palette, float 
 }
 
 std::vector<MeshData> TerrainChunks(const Heightfield& f, const TerrainPalette& palette,
-                                    float water_level, int chunk_cells, int max_cells) {
+                                    float water_level, int chunk_cells, int max_cells,
+                                    int detail_step, float skirt) {
   std::vector<MeshData> out;
   if (f.empty()) return out;
   const int stride = TerrainStride(f.columns, f.rows, max_cells);
@@ -122,9 +165,9 @@ std::vector<MeshData> TerrainChunks(const Heightfield& f, const TerrainPalette& 
   const float lowest = LowestPoint(f);
   for (size_t j = 0; j + 1 < rs.size(); j += step)
     for (size_t i = 0; i + 1 < cs.size(); i += step)
-      out.push_back(BuildCells(f, palette, water_level, lowest, cs, rs, i,
-                               std::min(i + step, cs.size() - 1), j,
-                               std::min(j + step, rs.size() - 1)));
+      out.push_back(BuildCells(
+          f, palette, water_level, lowest, cs, rs, i, std::min(i + step, cs.size() - 1), j,
+          std::min(j + step, rs.size() - 1), size_t(std::max(detail_step, 1)), skirt));
   return out;
 }
 

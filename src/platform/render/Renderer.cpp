@@ -81,7 +81,10 @@ void main() {
                   texture(u_shadow_map, v_shadow + vec3(t, t, 0.0)));
     lit = mix(1.0, lit, u_shadow.x);
   }
-  o_color = vec4(v_base.rgb + v_sun * lit, v_base.a);
+  // A soft shoulder instead of clipping: bright ground in full sun keeps its hue.
+  vec3 c = v_base.rgb + v_sun * lit;
+  vec3 over = max(c - 0.7, 0.0);
+  o_color = vec4(min(c, 0.7) + over / (1.0 + over * 2.2), v_base.a);
 }
 )";
 
@@ -373,9 +376,9 @@ Renderer::GpuMesh& Renderer::ShapeMesh(int key) {
   auto it = shapes_.find(key);
   if (it != shapes_.end()) return it->second;
   const int prim = MeshKeyPrimitive(key);
-  const bool low = MeshKeyLowDetail(key);
-  MeshData data = prim == Shape::kCapsule ? mesh::CapsuleOfDetail(MeshKeyCapsuleHeight(key), low)
-                                          : mesh::Primitive(prim, low);
+  const int detail = MeshKeyDetail(key);
+  MeshData data = prim == Shape::kCapsule ? mesh::CapsuleOfDetail(MeshKeyCapsuleHeight(key), detail)
+                                          : mesh::Primitive(prim, detail);
   return shapes_.emplace(key, Upload(data)).first->second;
 }
 
@@ -460,8 +463,10 @@ bool Renderer::DrawShadowMap(const SceneDrawList& s) {
   depth_.Use();
   depth_.Set("u_view_proj", light);
   const int draws = stats_.draw_calls;
-  DrawShapeList(s.opaque, false, true);
-  DrawShapeList(s.casters, false, true);
+  // Only what stands inside the square throws a shadow into it.
+  const float reach = r * 2.6f;
+  DrawShapeList(s.opaque, false, reach);
+  DrawShapeList(s.casters, false, reach);
   stats_.shadow_draw_calls = stats_.draw_calls - draws;
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -469,13 +474,14 @@ bool Renderer::DrawShadowMap(const SceneDrawList& s) {
 }
 
 void Renderer::DrawShapeList(const std::vector<ShapeDraw>& shapes, bool sorted_runs,
-                             bool casters_only) {
+                             float casters_within) {
   // Opaque shapes arrive in any order: group them by mesh, one draw per mesh. Transparent ones
   // must keep their far-to-near order, so only neighbours of the same mesh share a draw.
   std::vector<const ShapeDraw*>& order = order_;
   order.clear();
+  const bool casters_only = casters_within > 0;
   for (const ShapeDraw& d : shapes)
-    if (!casters_only || d.cast_shadow) order.push_back(&d);
+    if (!casters_only || (d.cast_shadow && d.distance < casters_within)) order.push_back(&d);
   if (!sorted_runs)
     std::stable_sort(order.begin(), order.end(),
                      [](const ShapeDraw* a, const ShapeDraw* b) { return a->mesh < b->mesh; });
@@ -488,7 +494,9 @@ void Renderer::DrawShapeList(const std::vector<ShapeDraw>& shapes, bool sorted_r
       InstanceFrom(order[i]->model, order[i]->color, order[i]->emissive, &inst);
       scratch_.push_back(inst);
     }
-    DrawInstances(ShapeMesh(key), scratch_);
+    // Shadows are soft and small: coarse meshes throw the same ones.
+    DrawInstances(ShapeMesh(casters_only ? WithDetail(key, std::max(MeshKeyDetail(key), 1)) : key),
+                  scratch_);
   }
 }
 
@@ -511,7 +519,8 @@ void Renderer::DrawSky(const SceneDrawList& s) {
 }
 
 void Renderer::ReleaseTerrain(TerrainEntry& t) {
-  for (TerrainChunk& c : t.chunks) Release(c.mesh);
+  for (TerrainChunk& c : t.chunks)
+    for (GpuMesh& m : c.levels) Release(m);
   t.chunks.clear();
   if (t.heights) glDeleteTextures(1, &t.heights);
   t.heights = 0;
@@ -533,8 +542,19 @@ void Renderer::DrawTerrains(const SceneDrawList& s) {
       // Chunks of 32 cells, fewer and larger on big grids so a wide view stays a few draws.
       const int cells = (std::max(f.columns, f.rows) - 1) / TerrainStride(f.columns, f.rows, 256);
       const int chunk = std::max(32, cells / 8);
-      for (const MeshData& m : TerrainChunks(f, palette, water, chunk))
-        t.chunks.push_back({Upload(m), m.bounds_min, m.bounds_max});
+      // Far chunks use every 2nd or 4th sample; a 3 m curtain under every edge hides the slits.
+      for (int level = 0; level < 3; ++level) {
+        const std::vector<MeshData> meshes =
+            TerrainChunks(f, palette, water, chunk, 256, 1 << level, 3.0f);
+        t.chunks.resize(meshes.size());
+        for (size_t k = 0; k < meshes.size(); ++k) {
+          t.chunks[k].levels[level] = Upload(meshes[k]);
+          if (level == 0) {
+            t.chunks[k].lo = meshes[k].bounds_min;
+            t.chunks[k].hi = meshes[k].bounds_max;
+          }
+        }
+      }
       // Its heights for the water's shallows and shore, one texel per grid point.
       glGenTextures(1, &t.heights);
       glBindTexture(GL_TEXTURE_2D, t.heights);
@@ -558,11 +578,12 @@ void Renderer::DrawTerrains(const SceneDrawList& s) {
     scratch_.push_back(inst);
     for (const TerrainChunk& c : t.chunks) {
       const Vec3 lo = c.lo + shift, hi = c.hi + shift;
-      if (s.view.BoxDistance(lo, hi) > d.cull_distance || !s.view.BoxVisible(lo, hi)) {
+      const float distance = s.view.BoxDistance(lo, hi);
+      if (distance > d.cull_distance || !s.view.BoxVisible(lo, hi)) {
         ++stats_.culled_chunks;
         continue;
       }
-      DrawInstances(c.mesh, scratch_);
+      DrawInstances(c.levels[distance < 110 ? 0 : distance < 260 ? 1 : 2], scratch_);
     }
   }
   for (auto it = terrains_.begin(); it != terrains_.end();) {
@@ -576,7 +597,9 @@ void Renderer::DrawTerrains(const SceneDrawList& s) {
 }
 
 void Renderer::DrawShadows(const SceneDrawList& s) {
-  if (s.shadows.empty()) return;
+  // Under a sun that casts shadows the blobs are not needed (and on llvmpipe a few dozen blended
+  // discs after the sky were measured to cost more than the whole terrain).
+  if (s.shadows.empty() || shadow_drawn_) return;
   scratch_.clear();
   for (const ShadowDraw& d : s.shadows) {
     Instance inst;

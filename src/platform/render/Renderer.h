@@ -38,7 +38,7 @@ class Renderer {
     int triangles = 0;
   };
   struct TerrainChunk {
-    GpuMesh mesh;
+    GpuMesh levels[3];  // every sample, every 2nd, every 4th
     Vec3 lo{0}, hi{0};  // bounds where it was built
   };
   struct TerrainEntry {
@@ -62,8 +62,9 @@ class Renderer {
   GpuMesh& ShapeMesh(int key);
   void SetupLighting(GlProgram& p, const SceneDrawList& s);
   void DrawInstances(const GpuMesh& mesh, const std::vector<Instance>& list);
+  // `casters_within` > 0: only shadow casters nearer the camera than that (the shadow pass).
   void DrawShapeList(const std::vector<ShapeDraw>& shapes, bool sorted_runs,
-                     bool casters_only = false);
+                     float casters_within = 0);
   // The sun's depth map around the near part of the view; false when shadows are off.
   bool DrawShadowMap(const SceneDrawList& s);
   void DrawSky(const SceneDrawList& s);
