@@ -6,6 +6,7 @@
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -38,6 +39,16 @@ int MultisamplesWanted(int configured) {
   return samples >= 2 && samples <= 16 ? samples : 0;
 }
 
+// The stored setting "RenderScale": the share of the window's pixels the 3D world is drawn at,
+// in percent (50..100), scaled up to the window; the HUD stays sharp at full size. A software
+// renderer's frame costs about its pixel count. WILDKIN_RENDER_SCALE overrides it for one run.
+int RenderScaleWanted() {
+  int percent = 100;
+  if (Prefs::Installed()) percent = Prefs::GetInt("RenderScale", percent);
+  if (const char* env = std::getenv("WILDKIN_RENDER_SCALE"); env && *env) percent = std::atoi(env);
+  return std::clamp(percent, 50, 100);
+}
+
 // The mouse is pointer 0; fingers get 1, 2, ... while they touch, so a finger never shares an id
 // with the mouse or with another finger.
 constexpr int kMousePointer = 0;
@@ -63,6 +74,107 @@ struct DesktopWindow::Impl {
   std::map<SDL_JoystickID, SDL_GameController*> controllers;
   bool screenshot_requested = false;
   int drawn_w = 0, drawn_h = 0;
+  // The world drawn at a reduced size, then scaled up (RenderScale below 100).
+  int render_percent = 100;
+  GLuint scaled_fbo = 0, scaled_color = 0, scaled_depth = 0;
+  int scaled_w = 0, scaled_h = 0;
+
+  void ReleaseScaled() {
+    if (scaled_fbo) glDeleteFramebuffers(1, &scaled_fbo);
+    if (scaled_color) glDeleteRenderbuffers(1, &scaled_color);
+    if (scaled_depth) glDeleteRenderbuffers(1, &scaled_depth);
+    scaled_fbo = scaled_color = scaled_depth = 0;
+    scaled_w = scaled_h = 0;
+  }
+  // The framebuffer to draw the world into at w × h, made or resized as needed; 0 when it cannot
+  // be made (then the world is drawn at full size).
+  GLuint ScaledTarget(int w, int h) {
+    if (scaled_fbo && scaled_w == w && scaled_h == h) return scaled_fbo;
+    ReleaseScaled();
+    glGenFramebuffers(1, &scaled_fbo);
+    glGenRenderbuffers(1, &scaled_color);
+    glGenRenderbuffers(1, &scaled_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, scaled_color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, scaled_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaled_color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaled_depth);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+      Log::Error("RenderScale: the driver refuses the smaller framebuffer; drawing at full size");
+      ReleaseScaled();
+      render_percent = 100;
+      return 0;
+    }
+    scaled_w = w;
+    scaled_h = h;
+    return scaled_fbo;
+  }
+  // F3: a small frames-per-second readout, refreshed twice a second.
+  bool show_fps = false;
+  // The scene last drawn (the instance id of its first root: ids are never reused), and whether
+  // this frame's drawing was held back.
+  int drawn_scene = -1;
+  bool held_back = false;
+  Uint64 fps_since = 0;
+  int fps_frames = 0;
+  char fps_text[48] = "";
+
+  // Signs the window itself puts over the HUD: "Paused" while focus is away, the F3 readout.
+  void AddOverlay(Vec2 screen) {
+    if (show_fps) {
+      const Uint64 now = SDL_GetPerformanceCounter();
+      ++fps_frames;
+      const double held = double(now - fps_since) / double(SDL_GetPerformanceFrequency());
+      if (fps_since == 0 || held > 5.0) {
+        fps_since = now;
+        fps_frames = 0;
+      } else if (held >= 0.5) {
+        std::snprintf(fps_text, sizeof fps_text, "%.0f fps  %d draws", double(fps_frames) / held,
+                      renderer.stats().draw_calls);
+        fps_since = now;
+        fps_frames = 0;
+      }
+      const float px = std::max(13.0f, screen.y * 0.022f);
+      HudCommand t;
+      t.kind = HudCommand::Kind::Text;
+      t.box_min = {0, screen.y - px * 1.6f};
+      t.box_max = {screen.x - px * 0.6f, screen.y - px * 0.3f};
+      t.text = fps_text;
+      t.font_px = px;
+      t.bold = true;
+      t.alignment = 8;
+      t.color = {1, 1, 0.85f, 0.95f};
+      t.shadow = true;
+      t.wrap = false;
+      hud_list.commands.push_back(t);
+    }
+    if (focus.paused()) {
+      HudCommand dim;
+      dim.kind = HudCommand::Kind::Fill;
+      dim.first = uint32_t(hud_list.points.size());
+      dim.count = 4;
+      dim.color = {0.02f, 0.05f, 0.06f, 0.45f};
+      for (Vec2 p : {Vec2(0, 0), Vec2(screen.x, 0), screen, Vec2(0, screen.y)})
+        hud_list.points.push_back({p, {0, 0}});
+      hud_list.commands.push_back(dim);
+      HudCommand t;
+      t.kind = HudCommand::Kind::Text;
+      t.box_min = {0, 0};
+      t.box_max = screen;
+      t.text = "Paused";
+      t.font_px = std::max(24.0f, std::min(screen.x, screen.y) * 0.1f);
+      t.bold = true;
+      t.alignment = 4;
+      t.color = {1, 1, 1, 0.95f};
+      t.shadow = true;
+      t.wrap = false;
+      hud_list.commands.push_back(t);
+    }
+  }
 
   Vec2 Drawable() const {
     int w = 0, h = 0;
@@ -221,6 +333,10 @@ bool DesktopWindow::Open(const WindowConfig& config) {
   im.imgui_started = true;
   im.hud.EnsureFonts(im.Drawable());
 
+  im.render_percent = RenderScaleWanted();
+  if (im.render_percent < 100)
+    Log::Info("RenderScale: the world is drawn at " + std::to_string(im.render_percent) +
+              " % of the window's size");
   if (!im.renderer.Init()) {
     Close();
     return false;
@@ -234,6 +350,7 @@ void DesktopWindow::Close() {
   Impl& im = *impl_;
   if (im.context) SDL_GL_MakeCurrent(im.window, im.context);
   im.hud.ReleaseTextures();
+  im.ReleaseScaled();
   im.renderer.Shutdown();
   if (im.imgui_started) {
     ImGui_ImplOpenGL3_Shutdown();
@@ -292,6 +409,11 @@ bool DesktopWindow::PumpEvents() {
         const bool down = ev.type == SDL_KEYDOWN;
         const SDL_Keycode sym = ev.key.keysym.sym;
         if (down && sym == SDLK_F11) ToggleFullscreen();
+        if (down && sym == SDLK_F3) {
+          im.show_fps = !im.show_fps;
+          im.fps_since = 0;
+          std::snprintf(im.fps_text, sizeof im.fps_text, "... fps");
+        }
         if (down && sym == SDLK_F12) im.screenshot_requested = true;
         // Shortcut keys of on-screen buttons are clicked by the UI service from these key edges.
         im.SetKey(KeyFromSdl(sym), down);
@@ -377,12 +499,38 @@ void DesktopWindow::Draw(World& world, float time) {
   const int w = int(size.x), h = int(size.y);
   im.drawn_w = w;
   im.drawn_h = h;
+  im.held_back = false;
   if (w <= 0 || h <= 0) return;  // minimised
+  // A scene loaded at the end of this frame has not run its first frame yet: its objects still
+  // stand where the file put them, before the game places them. Keep the last picture (the
+  // loading backdrop) on screen one frame longer instead of showing that.
+  const auto& roots = world.active_scene().roots();
+  const int scene = roots.empty() ? 0 : roots.front()->instance_id();
+  if (scene != im.drawn_scene) {
+    const bool first = im.drawn_scene < 0;
+    im.drawn_scene = scene;
+    if (!first) {
+      im.held_back = true;
+      return;
+    }
+  }
 
   const Camera* camera = Camera::Main();
   im.collector.Collect(world, camera, size.x / size.y, im.scene);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  im.renderer.Render(im.scene, w, h, time);
+  const int sw = std::max(1, w * im.render_percent / 100);
+  const int sh = std::max(1, h * im.render_percent / 100);
+  const GLuint scaled = im.render_percent < 100 ? im.ScaledTarget(sw, sh) : 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, scaled);
+  if (scaled) {
+    im.renderer.Render(im.scene, sw, sh, time);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, w, h);
+  } else {
+    im.renderer.Render(im.scene, w, h, time);
+  }
 
   im.hud.EnsureFonts(size);
   ImGui_ImplOpenGL3_NewFrame();
@@ -404,6 +552,7 @@ void DesktopWindow::Draw(World& world, float time) {
     };
     BuildHud(ui->Drawables(), im.scene.texts, ctx, im.hud_list);
   }
+  im.AddOverlay(size);
   im.hud.Draw(im.hud_list, ImGui::GetBackgroundDrawList());
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -415,7 +564,7 @@ void DesktopWindow::Draw(World& world, float time) {
 }
 
 void DesktopWindow::Present() {
-  if (impl_->window) SDL_GL_SwapWindow(impl_->window);
+  if (impl_->window && !impl_->held_back) SDL_GL_SwapWindow(impl_->window);
 }
 
 bool DesktopWindow::SaveScreenshot(const std::string& path) {

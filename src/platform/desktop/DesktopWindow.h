@@ -2,7 +2,8 @@
 // The desktop game's window: SDL2 with an OpenGL 3.3 core context, the 3D renderer and the HUD,
 // and every input device fed to the engine (keys to Input, the left stick of a game controller,
 // mouse and touch to the UI's pointers). F11 toggles full screen, F12 saves a screenshot into
-// the data folder. Losing focus pauses the game (FocusPause). SDL stays out of this header so
+// the data folder, F3 shows a frames-per-second readout. Losing focus pauses the game
+// (FocusPause) and shows a "Paused" sign over it. SDL stays out of this header so
 // the program around it needs no SDL include path.
 #include <memory>
 #include <string>

@@ -1,0 +1,187 @@
+// The desktop renderer on the game's landscape: a camera flown along a fixed path (the start, the
+// river at the ford, the forest round the great tree and the forest lake, over to the hilltop and
+// down to the rock arch), every frame drawn in a hidden window and shown, as a player's frames
+// are. Prints frames per second (median and 1 % low), draw calls and triangles per frame, as text
+// and as one JSON line. Needs a display; without one it says so and succeeds.
+//
+//   taskset -c 0,1 env DISPLAY=:44 LIBGL_ALWAYS_SOFTWARE=1 build/bench_render_path [--frames N]
+//       [--size WxH] [--shots DIR]
+//
+// --shots DIR also saves the views of a forest, the river, a landmark and a hilltop as PNGs.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/desktop/DesktopWindow.h"
+#include "platform/graphics/Camera.h"
+#include "platform/physics/Collider.h"
+#include "platform/scene/World.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+struct Stop {
+  float x, z;
+};
+
+// Through the densest parts of the world, start to finish.
+const Stop kPath[] = {{0, -6},    {2, 140},   {-30, 260}, {-40, 300}, {-150, 320},
+                      {-60, 380}, {150, 300}, {320, 250}, {300, 60},  {300, 0}};
+
+struct View {
+  const char* name;
+  wk::Vec3 at;      // x, height above the ground, z
+  wk::Vec3 toward;  // x, height above the ground, z
+};
+
+const View kViews[] = {{"forest", {-18, 2.5f, 276}, {-40, 6, 300}},
+                       {"river", {2, 5, 118}, {2, 0, 150}},
+                       {"landmark", {268, 4, -8}, {300, 6, 0}},
+                       {"hilltop", {320, 4, 255}, {150, -30, 120}}};
+
+float GroundAt(const wk::TerrainCollider* t, float x, float z) {
+  return t ? t->heightfield().HeightAt(x, z) : 0.0f;
+}
+
+void Place(wk::Entity& cam, const wk::TerrainCollider* t, wk::Vec3 at, wk::Vec3 toward) {
+  const wk::Vec3 eye{at.x, GroundAt(t, at.x, at.z) + at.y, at.z};
+  const wk::Vec3 look{toward.x, GroundAt(t, toward.x, toward.z) + toward.y, toward.z};
+  cam.transform().set_position(eye);
+  cam.transform().LookAt(look);
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+  return v[i];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int frames = 600, width = 1280, height = 720;
+  std::string shots;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--frames" && i + 1 < argc) {
+      frames = std::clamp(std::atoi(argv[++i]), 10, 100000);
+    } else if (a == "--size" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 64 || height < 64) {
+        std::fprintf(stderr, "--size takes WIDTHxHEIGHT\n");
+        return 2;
+      }
+    } else if (a == "--shots" && i + 1 < argc) {
+      shots = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: bench_render_path [--frames N] [--size WxH] [--shots DIR]\n");
+      return 2;
+    }
+  }
+  if (!std::getenv("DISPLAY")) {
+    std::printf("render path benchmark skipped: no display to open a window on\n");
+    return 0;
+  }
+  TestWorld tw;
+  if (!tw.world().LoadSceneNow("game").ok) {
+    std::fprintf(stderr, "the game scene does not load\n");
+    return 1;
+  }
+  tw.Frames(2);
+  wk::DesktopWindow window;
+  wk::WindowConfig config;
+  config.width = width;
+  config.height = height;
+  config.hidden = shots.empty();
+  config.vsync = false;
+  config.pause_on_focus_loss = false;
+  if (!window.Open(config)) {
+    std::printf("render path benchmark skipped: no window could be opened\n");
+    return 0;
+  }
+
+  // Our own camera on the path, with the game camera's reach and layer distances.
+  wk::Camera* game_camera = wk::Camera::Main();
+  wk::Entity* cam = tw.Create("PathCamera");
+  cam->set_tag("MainCamera");
+  auto* c = cam->AddComponent<wk::Camera>();
+  if (game_camera) {
+    c->far_clip = game_camera->far_clip;
+    c->field_of_view = game_camera->field_of_view;
+    c->layer_cull_distances = game_camera->layer_cull_distances;
+    game_camera->set_enabled(false);
+  }
+  const auto* terrain = tw.world().FindObjectOfType<wk::TerrainCollider>();
+
+  std::vector<float> lengths;
+  float total = 0;
+  for (size_t i = 0; i + 1 < std::size(kPath); ++i) {
+    const float l = std::hypot(kPath[i + 1].x - kPath[i].x, kPath[i + 1].z - kPath[i].z);
+    lengths.push_back(l);
+    total += l;
+  }
+  std::vector<double> ms;
+  long long draws = 0, triangles = 0;
+  int max_draws = 0, max_triangles = 0;
+  for (int f = 0; f < frames; ++f) {
+    // Where along the path this frame is, and a point a little further on to look at.
+    auto at = [&](float s) {
+      s = std::clamp(s, 0.0f, total);
+      size_t i = 0;
+      while (i + 1 < lengths.size() && s > lengths[i]) s -= lengths[i++];
+      const float k = lengths[i] > 0 ? s / lengths[i] : 0;
+      return wk::Vec3(kPath[i].x + (kPath[i + 1].x - kPath[i].x) * k, 0,
+                      kPath[i].z + (kPath[i + 1].z - kPath[i].z) * k);
+    };
+    const float s = total * float(f) / float(frames - 1);
+    const wk::Vec3 p = at(s), q = at(s + 12.0f);
+    Place(*cam, terrain, {p.x, 3.5f, p.z}, {q.x, 1.5f, q.z + (s + 12 > total ? 1.0f : 0.0f)});
+    const auto t0 = std::chrono::steady_clock::now();
+    tw.world().Frame(1.0f / 60.0f);
+    window.Draw(tw.world(), float(f) / 60.0f);
+    window.Present();
+    const double d =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (f >= 5) {  // the first frames build the terrain and the meshes
+      ms.push_back(d);
+      draws += window.stats().draw_calls;
+      triangles += window.stats().triangles;
+      max_draws = std::max(max_draws, window.stats().draw_calls);
+      max_triangles = std::max(max_triangles, window.stats().triangles);
+    }
+  }
+  const double n = double(ms.size());
+  const double median_fps = 1000.0 / Percentile(ms, 0.5);
+  const double low_fps = 1000.0 / Percentile(ms, 0.99);
+  std::printf(
+      "frames %zu at %dx%d: median %.1f fps, 1%% low %.1f fps; draw calls %.1f (max %d), "
+      "triangles %.0f (max %d)\n",
+      ms.size(), width, height, median_fps, low_fps, double(draws) / n, max_draws,
+      double(triangles) / n, max_triangles);
+  std::printf(
+      "{\"frames\":%zu,\"width\":%d,\"height\":%d,\"median_fps\":%.1f,\"low_1pct_fps\":%.1f,"
+      "\"draw_calls\":%.1f,\"max_draw_calls\":%d,\"triangles\":%.0f,\"max_triangles\":%d}\n",
+      ms.size(), width, height, median_fps, low_fps, double(draws) / n, max_draws,
+      double(triangles) / n, max_triangles);
+
+  if (!shots.empty()) {
+    for (const View& v : kViews) {
+      Place(*cam, terrain, v.at, v.toward);
+      for (int i = 0; i < 3; ++i) {  // the shadow map and the level of detail settle
+        tw.world().Frame(1.0f / 60.0f);
+        window.Draw(tw.world(), 1.0f);
+        if (i < 2) window.Present();
+      }
+      const std::string path = shots + "/" + v.name + ".png";
+      if (!window.SaveScreenshot(path)) std::fprintf(stderr, "could not save %s\n", path.c_str());
+      window.Present();
+    }
+  }
+  window.Close();
+  return 0;
+}
