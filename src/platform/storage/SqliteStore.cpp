@@ -199,8 +199,9 @@ std::string FileUri(const std::string& path) {
 enum class Access {
   kReadWrite,
   kReadOnly,
-  // A read-only file in a folder where SQLite cannot make the WAL's shared-memory file: nobody
-  // can be writing to it, so SQLite may skip its locks.
+  // Read without locks or companion files, for files nobody writes in place: a save in a folder
+  // where SQLite cannot make the WAL's shared-memory file, and the generations (only ever
+  // replaced whole, by a rename).
   kImmutable,
 };
 
