@@ -39,7 +39,7 @@ struct View {
   wk::Vec3 toward;  // x, height above the ground, z
 };
 
-const View kViews[] = {{"forest", {-18, 2.5f, 276}, {-40, 6, 300}},
+const View kViews[] = {{"forest", {-8, 3, 262}, {-40, 8, 300}},
                        {"river", {2, 5, 118}, {2, 0, 150}},
                        {"landmark", {268, 4, -8}, {300, 6, 0}},
                        {"hilltop", {320, 4, 255}, {150, -30, 120}}};
