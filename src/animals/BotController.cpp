@@ -72,6 +72,15 @@ void BotController::Init() {
   all_inited_npc.clear();
   all_inited_npc.reserve(size_t(max_objects) * 2);
   pull = MonoPull::Instance();
+  // Every animal runs the same few routines; room for two of each per animal out (a timer that
+  // starts the next one while it ends) is made now rather than during play.
+  if (MonoPull* p = pull.Get())
+    for (const auto& [k, tmpl] : p->aux)
+      if (wk::Entity* t = tmpl.Get())
+        if (auto* npc = t->GetComponentInChildren<NPCBehaviour>(true)) {
+          npc->PrimeRoutineFrames(2 * max_objects + 8);
+          break;
+        }
   player = nullptr;
   if (MainConroller* m = MainConroller::Instance())
     if (PlayerController* p = m->player.Get()) player = &p->entity();

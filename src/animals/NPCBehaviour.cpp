@@ -202,6 +202,17 @@ void NPCBehaviour::ToSimpleState() {
   if (InBattleState()) SetState(States::Idle);
 }
 
+void NPCBehaviour::PrimeRoutineFrames(int n) {
+  std::vector<wk::Routine> frames;
+  frames.reserve(size_t(std::max(n, 0)) * 3);
+  for (int i = 0; i < n; ++i) {
+    frames.push_back(cr_StateTimer());
+    frames.push_back(cr_CheckRange());
+    frames.push_back(cr_AttackCD());
+  }
+  // Never started: destroying them hands their frames back to the allocator's free lists.
+}
+
 void NPCBehaviour::Init() {
   hp = max_hp;
   player = PlayerController::Instance();

@@ -132,6 +132,10 @@ class NPCBehaviour : public Food, public IAnimal {
   bool IsAgressive() const override { return agressive; }
   wk::Component* AnimalComponent() override { return this; }
 
+  // Puts room for `n` of each of this animal's routines into the routine allocator, so steady play
+  // finds frames ready however many timers run out in the same frame.
+  void PrimeRoutineFrames(int n);
+
   // The player's head (or the player itself), where distances are measured to.
   wk::Vec3 PlayerHead() const;
 

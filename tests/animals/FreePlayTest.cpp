@@ -46,12 +46,20 @@ class FreePlayTest : public ::testing::Test {
     wk::Time::SetScale(1);
     wildkin_testing::ResetStaticData();
   }
-  // Height of what an animal stands on below `p` (terrain or a prop), or -inf.
-  static float GroundBelow(const wk::Vec3& p) {
+  // Height of the terrain at `p` (a tree or rock over an animal does not count).
+  static float TerrainAt(const wk::Vec3& p) {
     wk::RaycastHit hit;
-    if (wk::Physics::Raycast(p + wk::Vec3(0, 30, 0), -wk::kUp, hit, 200, (1u << 0) | (1u << 12)))
+    if (wk::Physics::Raycast(p + wk::Vec3(0, 200, 0), -wk::kUp, hit, 400, 1u << 12))
       return hit.point.y;
     return -1e9f;
+  }
+  // How far below `p` the first thing to stand on is (terrain, a prop, or another animal's back).
+  static float DropBelow(const wk::Vec3& p) {
+    wk::RaycastHit hit;
+    if (wk::Physics::Raycast(p + wk::Vec3(0, 0.2f, 0), -wk::kUp, hit, 400,
+                             (1u << 0) | (1u << 9) | (1u << 12)))
+      return hit.distance - 0.2f;
+    return 1e9f;
   }
 
   TestWorld tw;
@@ -66,35 +74,41 @@ TEST_F(FreePlayTest, FiveMinutesOfWalkingMeetsTheRegionsAnimals) {
   int lowest = full;
   int below_ground = 0, in_the_air = 0, checks = 0;
   std::string worst;
-  // Long straight walks with a turn between them: across several regions of the landscape.
-  for (int leg = 0; leg < 60; ++leg) {
-    wk::Input::InjectAxis("Vertical", 1);
-    wk::Input::InjectAxis("Horizontal", leg % 3 == 2 ? -1.0f : 1.0f);
-    tw.Advance(leg % 2 == 0 ? 0.8 : 0.4);
-    wk::Input::InjectAxis("Horizontal", 0);
-    for (int s = 0; s < 4; ++s) {
-      tw.Advance(1.0);
-      lowest = std::min(lowest, player->Stats()->GetCurrentValue(StatType::health));
-      // Stay in the game: a dead player stops time.
-      if (player->Stats()->GetCurrentValue(StatType::health) < full / 3) player->Revival();
-      for (const BotController::NPCNode* n : bot->objects_spawned) {
-        NPCBehaviour* npc = n->NPC();
-        if (!npc || npc->Dead()) continue;
-        const wk::Vec3 p = npc->position();
-        const float ground = GroundBelow(p);
-        ++checks;
-        if (p.y < ground - 0.5f) {
-          ++below_ground;
-          worst = n->name + " under the ground";
-        }
-        // Given three seconds to land, an animal stands, runs or at most hops.
-        if (wk::Time::Now() - spawned_at[npc] > 3.0 && p.y > ground + 2.0f) {
-          ++in_the_air;
-          worst = n->name + " in the air at " + std::to_string(p.y - ground);
-        }
+  // A tour from the savanna past the waterhole into the forest, over to the ruin and down to the
+  // hunters' camp, resting a little now and then (hunters catch up with a resting player).
+  const wk::Vec2 tour[] = {{-48, 62}, {-40, 300}, {-170, 330}, {-300, -170}, {95, -262}};
+  size_t next = 0;
+  for (int tick = 0; tick < 300 * 4; ++tick) {
+    const wk::Vec3 at = player->position();
+    const wk::Vec2 to = tour[next] - wk::Vec2(at.x, at.z);
+    if (glm::length(to) < 8 && next + 1 < std::size(tour)) ++next;
+    const float turn = wk::SignedAngle(player->transform().forward(), {to.x, 0, to.y}, wk::kUp);
+    const bool resting = tick % 100 >= 88;
+    wk::Input::InjectAxis("Horizontal", std::abs(turn) > 8 ? (turn > 0 ? 1.0f : -1.0f) : 0.0f);
+    wk::Input::InjectAxis("Vertical", resting ? 0.0f : 1.0f);
+    tw.Advance(0.25);
+    if (tick % 4 != 0) continue;
+    lowest = std::min(lowest, player->Stats()->GetCurrentValue(StatType::health));
+    // Stay in the game: a dead player stops time.
+    if (player->Stats()->GetCurrentValue(StatType::health) < full / 3) player->Revival();
+    for (const BotController::NPCNode* n : bot->objects_spawned) {
+      NPCBehaviour* npc = n->NPC();
+      if (!npc || npc->Dead()) continue;
+      const wk::Vec3 p = npc->position();
+      ++checks;
+      if (p.y < TerrainAt(p) - 0.5f) {
+        ++below_ground;
+        worst = n->name + " under the ground";
+      }
+      // Given three seconds to land, an animal stands, runs or at most hops.
+      if (wk::Time::Now() - spawned_at[npc] > 3.0 && DropBelow(p) > 2.0f) {
+        ++in_the_air;
+        worst = n->name + " in the air, " + std::to_string(DropBelow(p)) + " up";
       }
     }
   }
+  std::printf("tour: reached waypoint %zu of %zu, at (%.0f, %.0f)\n", next + 1, std::size(tour),
+              player->position().x, player->position().z);
   std::set<std::string> keys;
   for (const auto& n : bot->all_inited_npc) keys.insert(n->pull_key);
   std::string list;

@@ -38,8 +38,9 @@ TEST(SteadyPlay, FramesOfTheGameSceneAllocateNothing) {
   StaticData::MissionLevel = 0;
   TestWorld tw;
   ASSERT_TRUE(tw.world().LoadSceneNow("game").ok);
-  // Warm-up: pools, lists and caches grow to the size steady play needs.
-  for (int s = 0; s < 6; ++s) {
+  // Warm-up: pools, lists and caches grow to the size steady play needs, and the spawn
+  // controller fills the world around the player (its cycle waits out/max seconds per animal).
+  for (int s = 0; s < 30; ++s) {
     Steer(s);
     tw.Frames(60);
   }
