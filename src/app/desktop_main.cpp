@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 
   int status = 0;
   if (!runner->Start()) {
-    std::fprintf(stderr, "wildkin: scene \"%s\" could not be loaded\n", options.scene.c_str());
+    std::fprintf(stderr, "wildkin: %s\n", runner->start_error().c_str());
     status = 1;
   }
   BenchTotals totals;
