@@ -169,7 +169,10 @@ void Fuzz(const std::string& kind, bool deep_nesting,
       }
     }
   });
-  int64_t slowest_ms = 0;
+  // WILDKIN_FUZZ_KEEP_SLOWEST=1 writes the slowest case to fuzz-slowest-<loader>.bin.
+  const bool keep_slowest = std::getenv("WILDKIN_FUZZ_KEEP_SLOWEST") != nullptr;
+  std::string slowest;
+  int64_t slowest_ms = -1;
   size_t slowest_size = 0;
   auto run = [&](const std::string& input) {
     g_case = &input;
@@ -178,7 +181,11 @@ void Fuzz(const std::string& kind, bool deep_nesting,
     one(input);
     g_case_started_ms = 0;
     g_case = nullptr;
-    if (NowMs() - t0 > slowest_ms) slowest_ms = NowMs() - t0, slowest_size = input.size();
+    if (NowMs() - t0 > slowest_ms) {
+      slowest_ms = NowMs() - t0;
+      slowest_size = input.size();
+      if (keep_slowest) slowest = input;
+    }
   };
   uint64_t cases = 0;
   if (const char* replay = std::getenv("WILDKIN_FUZZ_REPLAY")) {
@@ -197,6 +204,10 @@ void Fuzz(const std::string& kind, bool deep_nesting,
   }
   done = true;
   watchdog.join();
+  if (keep_slowest)
+    std::ofstream(std::string(WILDKIN_BINARY_DIR) + "/fuzz-slowest-" + kind + ".bin",
+                  std::ios::binary)
+        << slowest;
   std::printf("fuzz %s: %llu cases, the slowest %lld ms (%zu bytes)\n", kind.c_str(),
               static_cast<unsigned long long>(cases), static_cast<long long>(slowest_ms),
               slowest_size);
