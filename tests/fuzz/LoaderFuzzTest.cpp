@@ -214,6 +214,12 @@ void Fuzz(const std::string& kind, bool deep_nesting,
   testing::Test::RecordProperty("cases", std::to_string(cases));
 }
 
+// Files the cases are written to: on a memory file system when there is one, because the disk
+// is slow and the settings store syncs every save to it.
+fs::path ScratchBase() {
+  return fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+}
+
 class LoaderFuzz : public testing::Test {
  protected:
   void SetUp() override { tw = std::make_unique<TestWorld>(); }
@@ -290,7 +296,7 @@ TEST_F(LoaderFuzz, ScriptFiles) {
                                             "1e7 key J",
                                             "-1 key J",
                                             "0.5 call MenuController.Swipe 2147483647"};
-  const fs::path file = fs::path(WILDKIN_BINARY_DIR) / "fuzz-script.script";
+  const fs::path file = ScratchBase() / ("wildkin-fuzz-" + std::to_string(::getpid()) + ".script");
   Fuzz(
       "script", DeepNesting(true),
       [&](wildkin_fuzz::Mutator& m) { return m.MixLines(corpus, dictionary); },
@@ -330,10 +336,7 @@ class SettingsFuzz : public LoaderFuzz {
 
 TEST_F(SettingsFuzz, SettingsFiles) {
   const std::vector<std::vector<Row>> tables = Tables();
-  // On a memory file system when there is one: the store syncs every save to the disk.
-  const fs::path base =
-      fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-  const fs::path dir = base / ("wildkin-fuzz-settings-" + std::to_string(::getpid()));
+  const fs::path dir = ScratchBase() / ("wildkin-fuzz-settings-" + std::to_string(::getpid()));
   const fs::path db = dir / "settings.db";
   const std::vector<std::string> keys{
       "GoldCurrent", "GoldTotal",  "PlayerLevel",  "HigestLevel", "TutorialCompleted",
