@@ -565,7 +565,9 @@ void Renderer::DrawTerrains(const SceneDrawList& s) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      glBindTexture(GL_TEXTURE_2D, 0);
+      // Unit 0 holds the shadow map the lit shader is reading this frame: put it back, or the
+      // frame that builds a terrain draws everything in shadow.
+      glBindTexture(GL_TEXTURE_2D, shadow_texture_);
       t.revision = d.terrain->heightfield_revision();
       t.origin = f.origin;
       t.water_level = water;
