@@ -63,8 +63,9 @@ struct LoadError {
   std::string text;
 };
 
+// Names from the file, quoted in errors; cut so one huge name cannot flood the log.
 std::string Quote(std::string_view s) {
-  return "\"" + std::string(s) + "\"";
+  return "\"" + CutForMessage(s) + "\"";
 }
 
 class Loader {

@@ -123,7 +123,8 @@ class SceneBuilder {
     for (const LoadContext::Fixup& f : ctx_.fixups) {
       Entity* target = FindInList(roots, f.path);
       const std::string err = f.resolve(target);
-      if (!err.empty()) throw LoadError{f.where + ": " + err + " (\"" + f.path + "\")"};
+      if (!err.empty())
+        throw LoadError{f.where + ": " + err + " (\"" + CutForMessage(f.path) + "\")"};
     }
   }
 

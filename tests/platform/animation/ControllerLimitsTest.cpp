@@ -18,6 +18,13 @@ TEST(ControllerLimits, DeepNestingIsRefusedBeforeParsing) {
   EXPECT_EQ(r.error, "deep.json: line 1, column 75: nested deeper than 64 levels");
 }
 
+TEST(ControllerLimits, EchoedNamesAreCut) {
+  const auto r = LoadControllerJson("{\"" + std::string(5000, 'k') + "\": 1}", "long.json");
+  EXPECT_FALSE(r.Ok());
+  EXPECT_LT(r.error.size(), 200u) << r.error.size();
+  EXPECT_NE(r.error.find("kkk...\""), std::string::npos) << r.error;
+}
+
 TEST(ControllerLimits, OnlyRegularFilesAreRead) {
   const std::string fifo =
       ::testing::TempDir() + "wk_controller_fifo_" + std::to_string(::getpid());

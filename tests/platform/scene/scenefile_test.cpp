@@ -207,6 +207,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "height": -0.5}]}]})",
                 "field \"height\": must not be negative, got -0.5"},
         BadCase{
+            "long_path_cut",
+            R"({"entities": [{"name": "A", "components": [{"type": "Holder", "other": "Gone/xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"}]}]})",
+            "no entity at that path "
+            "(\"Gone/"
+            "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\")"},
+        BadCase{
             "long_key_cut",
             R"({"entities": [{"name": "A", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx": 1}]})",
             "unknown key "
