@@ -166,8 +166,9 @@ struct BareSide {
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     o->setCollisionFlags(flags);
+    // Bullet's own advice for statics: they never pair with each other.
     world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
-                             btBroadphaseProxy::AllFilter);
+                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     statics.push_back(std::move(o));
     return statics.back().get();
   }
@@ -176,7 +177,8 @@ struct BareSide {
     o->setCollisionShape(Keep(new btSphereShape(radius)));
     o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                          btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
+    // A sensor that moves: it meets the statics (food, water) as well as the bodies.
+    world.addCollisionObject(o.get(), btBroadphaseProxy::SensorTrigger,
                              btBroadphaseProxy::AllFilter);
     return o;
   }
@@ -237,6 +239,8 @@ struct BareSide {
   int scene_statics = 0;
 
   void Build(const wk::World& w, const wk::Heightfield& hf, int n) {
+    // Statics' boxes are computed once, not every step (a Bullet setting, off by default).
+    world.setForceUpdateAllAabbs(false);
     heights = hf.heights;
     auto [lo, hi] = std::minmax_element(heights.begin(), heights.end());
     auto* ground = new btHeightfieldTerrainShape(hf.columns, hf.rows, heights.data(), 1, *lo, *hi,
