@@ -9,6 +9,7 @@ namespace wk::detail {
 void PhysicsWorld::Register(Collider& c) {
   auto link = std::make_unique<ColliderLink>();
   link->collider = &c;
+  link->entity = &c.entity();
   link->id = next_id_++;
   link->index = colliders_.size();
   link->tag.collider = link.get();
@@ -334,7 +335,7 @@ void PhysicsWorld::PreStep() {
   // A landscape holds thousands of resting colliders: each step reads one flag and the layer of
   // each, and only what moved goes on to the rest of the step. Shape fields are compared every
   // step for colliders that move (with a body, or moved now) and, for resting ones, each in its
-  // turn, one in kShapeCheckTurn steps.
+  // turn, one in kShapeCheckTurn steps; so is the layer of a resting one.
   moved_.clear();
   // Statics woken by a move last step go back to sleep; those moved again wake again below.
   for (ColliderLink* c : woken_)
@@ -342,9 +343,13 @@ void PhysicsWorld::PreStep() {
   woken_.clear();
   for (size_t i = 0; i < colliders_.size(); ++i) {
     ColliderLink& c = *colliders_[i];
-    Collider& col = *c.collider;
-    Transform& t = col.transform();
+    Entity& e = *c.entity;
+    Transform& t = e.transform();
     c.changed = t.has_changed;
+    const bool in_turn = (i + size_t(steps_)) % kShapeCheckTurn == 0;
+    // A resting collider of no body, out of its turn: nothing more to look at.
+    if (!c.changed && !c.owner && !in_turn && !c.dirty && c.has_shape) continue;
+    Collider& col = *c.collider;
     if (c.changed) {
       moved_.push_back(&c);
       // Moves are how re-parenting and rescaling show themselves.
@@ -355,10 +360,8 @@ void PhysicsWorld::PreStep() {
       }
       if (!c.dirty && !StaticOnly(col.kind()) && FindOwner(col) != c.owner) c.dirty = true;
     }
-    const bool check_shape =
-        c.changed || c.owner || (i + size_t(steps_)) % kShapeCheckTurn == 0 || !c.has_shape;
-    if (!c.dirty && check_shape && !(KeyOf(c) == c.key)) c.dirty = true;
-    const int layer = col.entity().layer();
+    if (!c.dirty && !(KeyOf(c) == c.key)) c.dirty = true;
+    const int layer = e.layer();
     if (layer != c.tag.layer) {
       c.tag.layer = layer;
       if (c.object) world_.refreshBroadphaseProxy(c.object.get());

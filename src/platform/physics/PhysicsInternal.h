@@ -103,6 +103,7 @@ Vec3 SafeScale(const Vec3& s);
 
 struct ColliderLink {
   Collider* collider = nullptr;
+  Entity* entity = nullptr;  // the collider's, cached: the pre-step reads it for every collider
   uint32_t id = 0;
   size_t index = 0;  // in PhysicsWorld::colliders_
   ObjectTag tag;
