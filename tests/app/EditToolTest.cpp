@@ -126,6 +126,48 @@ TEST_F(EditTool, ACopyUnderHereIsTheOnlyChange) {
   EXPECT_EQ(Text(file), expect);
 }
 
+// "SetHealthHungred" sets each pooled animal's first health and hunger gains from its max_hp:
+// the diff is those two numbers.
+TEST_F(EditTool, AChangedFieldIsTheWholeDiff) {
+  constexpr const char* kAnimals = R"({
+  "entities": [
+    {
+      "name": "Pool",
+      "components": [{"type": "MonoPull", "key": "Boar"}],
+      "children": [
+        {
+          "name": "Boar",
+          "children": [
+            {
+              "name": "BoarTemplate",
+              "active": false,
+              "components": [
+                {
+                  "type": "NPCBehaviour",
+                  "max_hp": 90,
+                  "values": [
+                    {"type": 0, "value": 10},
+                    {"type": 1, "value": 20},
+                    {"type": 2, "value": 5}
+                  ]
+                }
+              ]
+            }
+          ]
+        }
+      ]
+    }
+  ]
+}
+)";
+  const std::string file = Put("animals.json", kAnimals);
+  ASSERT_EQ(Edit(file, "Pool", "SetHealthHungred"), 0) << err_;
+  std::string expect = kAnimals;
+  expect.replace(expect.find(R"({"type": 0, "value": 10})"), 24, R"({"type": 0, "value": 45})");
+  expect.replace(expect.find(R"({"type": 1, "value": 20})"), 24, R"({"type": 1, "value": 30})");
+  EXPECT_EQ(Text(file), expect);
+}
+
 TEST_F(EditTool, ALoggedErrorFailsAndWritesNothing) {
   std::string no_here = kPool;
   const std::string here = ",\n       \"Here\": \"Spot\"";
