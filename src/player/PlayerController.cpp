@@ -1,6 +1,7 @@
 #include "player/PlayerController.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/MainConroller.h"
 #include "core/StaticData.h"
@@ -8,7 +9,40 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "player/PlayerGroundChecker.h"
 #include "player/PlayerMath.h"
+
+namespace {
+
+// The ground's height under `p`, looked for from high above (a point inside a hill still finds its
+// surface); false over no ground.
+bool GroundUnder(const wk::Vec3& p, float* height) {
+  constexpr float kAbove = 60;
+  wk::RaycastHit hit;
+  if (!wk::Physics::Raycast(p + wk::Vec3(0, kAbove, 0), -wk::kUp, hit, kAbove + 1,
+                            1u << PlayerGroundChecker::kGroundLayer, false))
+    return false;
+  *height = hit.point.y;
+  return true;
+}
+
+// Walking uphill the next step ends inside the slope. Left to the physics, the capsule is pushed
+// out of it only in part each step, sinks a little more every frame and at last drops through
+// the terrain; so the step goes onto the ground where the animal can climb it, and stops at the
+// foot of a slope too steep to climb instead of pressing into its face.
+wk::Vec3 StepOntoGround(const wk::Vec3& feet, const wk::Vec3& step) {
+  const wk::Vec3 next = feet + step;
+  const float length = glm::length(glm::vec2(step.x, step.z));
+  float here = 0, there = 0;
+  if (length <= 0 || !GroundUnder(next, &there)) return next;
+  if (!GroundUnder(feet, &here)) here = feet.y;
+  const std::optional<float> y = player_math::StepUp(std::max(feet.y, here), next.y, there, length);
+  if (!y) return feet;
+  return {next.x, *y, next.z};
+}
+
+}  // namespace
 
 void PlayerController::Describe(wk::TypeBuilder<PlayerController>& t) {
   t.Field("base_speed", &PlayerController::base_speed)
@@ -228,7 +262,8 @@ void PlayerController::Update() {
   // The body keeps its vertical speed: moving the transform is a teleport it follows, so gravity
   // and jumps still act while the stick drives. Standing still writes nothing, or the body would
   // be teleported every step and never fall asleep.
-  if (motion_speed != 0 && dt > 0) t.set_position(t.position() + t.forward() * (motion_speed * dt));
+  if (motion_speed != 0 && dt > 0)
+    t.set_position(StepOntoGround(t.position(), t.forward() * (motion_speed * dt)));
   if (wk::Animator* a = anim.Get()) {
     a->SetBool("Moving", h != 0 || v != 0);
     a->SetFloat("Speed", a->CurrentStateName(0) == "Attack1"

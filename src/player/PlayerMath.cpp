@@ -17,6 +17,12 @@ int16_t ReducedDamage(int dmg, int armor_percent) {
   return int16_t(std::nearbyint(d));
 }
 
+std::optional<float> StepUp(float from_y, float next_y, float ground_y, float step_length) {
+  if (!(ground_y > next_y)) return next_y;
+  if (ground_y - from_y > kStepUpPerMetre * step_length + kStepUpSlack) return std::nullopt;
+  return ground_y;
+}
+
 float MotionSpeed(float vertical, float base_speed, float back_speed, float speed_multipler) {
   if (vertical > 0) return vertical * base_speed * speed_multipler;
   if (vertical < 0) return vertical * back_speed;

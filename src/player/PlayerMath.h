@@ -3,6 +3,7 @@
 // Everything here is single precision on purpose; the armor table was tuned against float
 // results, and doubles round some hits to the other side of a half.
 #include <cstdint>
+#include <optional>
 
 namespace player_math {
 
@@ -19,6 +20,14 @@ float StepPitch(float motion_speed, float base_speed);
 float AnimSpeed(float motion_speed, float base_speed);
 // Degrees to turn this frame: nothing inside the 0.5 dead zone, then (x -+ 0.3) * rate * dt.
 float TurnDegrees(float horizontal, float rotation_speed, float dt);
+// Walking onto rising ground: the highest rise per metre walked that the animal steps up (45°),
+// plus a little for the unevenness of the ground under its feet.
+constexpr float kStepUpPerMetre = 1.0f;
+constexpr float kStepUpSlack = 0.05f;
+// The height of the feet after a step of `step_length` metres from ground (or feet) at `from_y`
+// to a point at `next_y` over ground at `ground_y`: on the ground when it rises within reach, as
+// they are when it does not rise, nothing when it rises more (a cliff: the step is not taken).
+std::optional<float> StepUp(float from_y, float next_y, float ground_y, float step_length);
 // Uniform scale of the free-play animal at a player level; negative when it stays as it is.
 float GrowthScale(int player_level);
 

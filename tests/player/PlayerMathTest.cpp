@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "player/PlayerMath.h"
 
 namespace pm = player_math;
@@ -69,3 +71,29 @@ TEST(PlayerMath, GrowthScaleSteps) {
                {20, 1.0f}, {21, 1.25f}, {22, -1},   {0, -1}};
   for (auto c : cases) EXPECT_FLOAT_EQ(pm::GrowthScale(c.level), c.scale) << c.level;
 }
+
+struct StepCase {
+  const char* what;
+  float from, next, ground, length;
+  std::optional<float> want;
+};
+
+class StepUpTest : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(StepUpTest, OntoGroundWithinReachAndNotIntoCliffs) {
+  const StepCase& c = GetParam();
+  EXPECT_EQ(player_math::StepUp(c.from, c.next, c.ground, c.length), c.want) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StepUpTest,
+    ::testing::Values(StepCase{"level ground", 0, 0, 0, 0.13f, 0.0f},
+                      StepCase{"in the air", 1, 1, 0.2f, 0.13f, 1.0f},
+                      StepCase{"downhill", 0, 0, -0.1f, 0.13f, 0.0f},
+                      StepCase{"a gentle slope", 0, 0, 0.1f, 0.13f, 0.1f},
+                      StepCase{"45 degrees and a bit", 0, 0, 0.17f, 0.13f, 0.17f},
+                      StepCase{"steeper: not taken", 0, 0, 0.19f, 0.13f, std::nullopt},
+                      StepCase{"a cliff", 0, 0, 5, 0.13f, std::nullopt},
+                      StepCase{"sunk a little into a slope", 0.02f, -0.1f, 0.12f, 0.13f, 0.12f},
+                      StepCase{"jumping past a ledge", 2, 2, 1, 0.13f, 2.0f}),
+    [](const auto& info) { return std::to_string(info.index); });

@@ -33,7 +33,7 @@ constexpr double kTimeScale = 1.0;
 #endif
 
 // The walkable area the generator fences in (tools/worldgen/WorldGen.h).
-constexpr float kEast = 476, kWest = -438, kNorth = 486, kSouth = -476;
+constexpr float kEast = 454, kWest = -438, kNorth = 486, kSouth = -454;
 
 inline std::string ReadContent(const std::string& relative) {
   std::ifstream in(wk::Paths::Content() + "/" + relative);

@@ -117,8 +117,8 @@ const std::vector<Trail>& Trails() {
   static const std::vector<Trail> trails = {
       // Four roads from the start to the four borders.
       {{{0, 0}, {0, 478}}, 5},
-      {{{0, 0}, {0, -470}}, 5},
-      {{{0, 0}, {470, 0}}, 5},
+      {{{0, 0}, {0, -452}}, 5},
+      {{{0, 0}, {452, 0}}, 5},
       {{{0, 0}, {-434, 0}}, 5},
       // Paths to the landmarks.
       {{{0, 30}, {-38, 55}}, 3.5f},

@@ -25,7 +25,7 @@ constexpr float kCellSize = 2.0f;
 constexpr float kHalfSize = 512.0f;  // the ground spans -512..512 on x and z
 constexpr float kWaterLevel = -1.0f;
 // Inside these the animal walks; walls stand just outside them.
-constexpr float kWalkEast = 476, kWalkWest = -438, kWalkNorth = 486, kWalkSouth = -476;
+constexpr float kWalkEast = 454, kWalkWest = -438, kWalkNorth = 486, kWalkSouth = -454;
 constexpr uint32_t kDefaultSeed = 20261223;
 
 // Where something was put, for the tests and the notes.
