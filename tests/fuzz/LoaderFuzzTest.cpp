@@ -142,17 +142,9 @@ uint64_t Seed(const std::string& kind) {
   return seed;
 }
 
-// Loaders whose nesting depth is not bounded yet get shallow nesting only, unless
-// WILDKIN_FUZZ_DEEP=1 asks for everything.
-bool DeepNesting(bool bounded) {
-  const char* s = std::getenv("WILDKIN_FUZZ_DEEP");
-  return bounded || (s && std::string(s) == "1");
-}
-
 // Runs `one` on the corpus files as they are, then on mutations until the time is up; a case
 // that runs longer than kHangSeconds stops the program with its input saved.
-void Fuzz(const std::string& kind, bool deep_nesting,
-          const std::function<std::string(wildkin_fuzz::Mutator&)>& make,
+void Fuzz(const std::string& kind, const std::function<std::string(wildkin_fuzz::Mutator&)>& make,
           const std::function<void(const std::string&)>& one) {
   InstallCrashReport();
   std::snprintf(g_case_path, sizeof g_case_path, "%s/fuzz-case-%s.bin", WILDKIN_BINARY_DIR,
@@ -193,7 +185,6 @@ void Fuzz(const std::string& kind, bool deep_nesting,
     cases = 1;
   } else {
     wildkin_fuzz::Mutator m(Seed(kind));
-    m.set_deep_nesting(deep_nesting);
     for (const std::string& seed : Corpus(kind)) run(seed), ++cases;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds());
     while (std::chrono::steady_clock::now() < end) {
@@ -232,7 +223,7 @@ class LoaderFuzz : public testing::Test {
 TEST_F(LoaderFuzz, SceneFiles) {
   const std::vector<std::string> corpus = Corpus("scene");
   Fuzz(
-      "scene", DeepNesting(false),
+      "scene",
       [&](wildkin_fuzz::Mutator& m) { return m.Mutate(corpus[m.Below(corpus.size())], corpus); },
       [&](const std::string& text) {
         wk::SceneLoad r = wk::LoadSceneJson(text, "fuzz.json", "fuzz");
@@ -244,7 +235,7 @@ TEST_F(LoaderFuzz, SceneFiles) {
 TEST_F(LoaderFuzz, TemplateFiles) {
   const std::vector<std::string> corpus = Corpus("template");
   Fuzz(
-      "template", DeepNesting(false),
+      "template",
       [&](wildkin_fuzz::Mutator& m) { return m.Mutate(corpus[m.Below(corpus.size())], corpus); },
       [&](const std::string& text) {
         wk::TemplateLoad r = wk::LoadTemplateJson(text, "fuzz.json");
@@ -256,7 +247,7 @@ TEST_F(LoaderFuzz, TemplateFiles) {
 TEST_F(LoaderFuzz, AnimationControllerFiles) {
   const std::vector<std::string> corpus = Corpus("controller");
   Fuzz(
-      "controller", DeepNesting(true),
+      "controller",
       [&](wildkin_fuzz::Mutator& m) { return m.Mutate(corpus[m.Below(corpus.size())], corpus); },
       [&](const std::string& text) {
         wk::ControllerLoadResult r = wk::LoadControllerJson(text, "fuzz.json");
@@ -268,7 +259,7 @@ TEST_F(LoaderFuzz, AnimationControllerFiles) {
 TEST_F(LoaderFuzz, SoundClips) {
   const std::vector<std::string> corpus = Corpus("clip");
   Fuzz(
-      "clip", DeepNesting(true),
+      "clip",
       [&](wildkin_fuzz::Mutator& m) { return m.Mutate(corpus[m.Below(corpus.size())], corpus); },
       [&](const std::string& bytes) {
         const wk::WavDecode r = wk::DecodeWav(
@@ -298,8 +289,7 @@ TEST_F(LoaderFuzz, ScriptFiles) {
                                             "0.5 call MenuController.Swipe 2147483647"};
   const fs::path file = ScratchBase() / ("wildkin-fuzz-" + std::to_string(::getpid()) + ".script");
   Fuzz(
-      "script", DeepNesting(true),
-      [&](wildkin_fuzz::Mutator& m) { return m.MixLines(corpus, dictionary); },
+      "script", [&](wildkin_fuzz::Mutator& m) { return m.MixLines(corpus, dictionary); },
       [&](const std::string& text) {
         const wk::ScriptParse p = wk::ParseScript(text, "fuzz.script");
         EXPECT_TRUE(p.ok() || p.commands.empty());  // a script with an error runs nothing
@@ -417,7 +407,7 @@ TEST_F(SettingsFuzz, SettingsFiles) {
     }
     return file_bytes;
   };
-  Fuzz("settings", DeepNesting(true), make, [&](const std::string& bytes) {
+  Fuzz("settings", make, [&](const std::string& bytes) {
     if (!fs::exists(db)) {  // a replayed or a corpus case: put it in place first
       fs::create_directories(dir);
       std::ofstream(db, std::ios::binary | std::ios::trunc) << bytes;

@@ -101,7 +101,7 @@ void Mutator::Once(std::string& s, const std::vector<std::string>& corpus) {
           {{"[", "]"}, {"{\"a\":", "}"}, {"{\"name\":\"n\",\"children\":[", "]}"}}};
       const size_t which = Below(kNests.size());
       const auto& [open, close] = kNests[which];
-      const size_t depth = deep_ && OneIn(4) ? 20000 + Below(80000) : 1 + Below(300);
+      const size_t depth = OneIn(4) ? 20000 + Below(80000) : 1 + Below(300);
       std::string nest;
       nest.reserve(depth * (open.size() + close.size()) + 1);
       for (size_t k = 0; k < depth; ++k) nest += open;

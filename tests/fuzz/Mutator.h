@@ -19,9 +19,6 @@ class Mutator {
   std::string MixLines(const std::vector<std::string>& corpus,
                        const std::vector<std::string>& dictionary);
 
-  // Off: nesting stays a few hundred levels deep (for loaders that do not bound their depth yet).
-  void set_deep_nesting(bool on) { deep_ = on; }
-
   size_t Below(size_t n) { return n == 0 ? 0 : size_t(rng_() % n); }
   bool OneIn(size_t n) { return Below(n) == 0; }
   uint64_t Next() { return rng_(); }
@@ -29,7 +26,6 @@ class Mutator {
  private:
   void Once(std::string& s, const std::vector<std::string>& corpus);
   std::mt19937_64 rng_;
-  bool deep_ = true;
 };
 
 }  // namespace wildkin_fuzz
