@@ -73,9 +73,8 @@ TEST_F(Landscape, HalfAnHourOfWalkingNeverEndsBelowTheGround) {
     }
   }
   EXPECT_EQ(tw.log().Count("fell below the ground"), 0);
-  // The tour gets through the savanna, over the ford and round the forest before the first
-  // steep ridge of the rocky hills stops it (the animal does not climb slopes above 45 degrees).
-  EXPECT_GE(reached, 8u) << "the first part of the route is walkable";
+  // Roads and paths are eased to slopes the animal climbs: nearly every waypoint is reached.
+  EXPECT_GT(reached * 10, next * 9) << "the route is walkable";
   RecordProperty("waypoints_reached", std::to_string(reached) + " of " + std::to_string(next));
 }
 

@@ -1004,6 +1004,36 @@ World Generate(uint32_t seed) {
       raw.heights[i] = plan.Height(c, r);
       raw.regions[i] = plan.RegionOf(c, r, raw.heights[i]);
     }
+  // Trails are eased: near them the ground is blended toward its average over 11 m, so the roads
+  // and paths through the hills stay at slopes the animal can climb.
+  {
+    const int n = kGridPoints, k = 5;
+    std::vector<float> tmp(raw.heights.size()), blur(raw.heights.size());
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c) {
+        float sum = 0;
+        for (int d = -k; d <= k; ++d)
+          sum += raw.heights[size_t(r) * n + size_t(std::clamp(c + d, 0, n - 1))];
+        tmp[size_t(r) * n + size_t(c)] = sum / float(2 * k + 1);
+      }
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c) {
+        float sum = 0;
+        for (int d = -k; d <= k; ++d)
+          sum += tmp[size_t(std::clamp(r + d, 0, n - 1)) * n + size_t(c)];
+        blur[size_t(r) * n + size_t(c)] = sum / float(2 * k + 1);
+      }
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c) {
+        const vec2 p(float(c) * kCellSize - kHalfSize, float(r) * kCellSize - kHalfSize);
+        if (glm::length(p - kStart) < 50) continue;
+        float clearance = 0;
+        const float d = TrailDistance(p, &clearance) + clearance;  // from the trail's middle
+        const float w = Smooth(clearance + 8, clearance + 1, d);
+        const size_t i = size_t(r) * n + size_t(c);
+        if (w > 0) raw.heights[i] += (blur[i] - raw.heights[i]) * w;
+      }
+  }
   const std::vector<uint8_t> bytes = wk::EncodeTerrain(raw);
   out.files["world/landscape.terrain"] = std::string(bytes.begin(), bytes.end());
   // Everything is placed on the heights the game will read back, not on the exact ones.
