@@ -31,22 +31,36 @@ void AssertRegistered(const TypeInfo* info, const char* what) {
 void Component::set_enabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
-  if (destroyed_ || !entity_ || !entity_->ActiveInHierarchy()) return;
-  World* w = World::TryCurrent();
-  if (enabled && !live_) {
-    if (!awoken_) {
-      awoken_ = true;
-      Awake();
-      if (!enabled_ || !entity_->ActiveInHierarchy()) return;
-    }
-    live_ = true;
-    if (w) w->ComponentWentLive(this);
-    OnEnable();
-  } else if (!enabled && live_) {
-    live_ = false;
-    if (w) w->ComponentWentDark(this);
-    OnDisable();
-  }
+  SyncLifecycle(World::TryCurrent());
+}
+
+void Component::Wake() {
+  awoken_ = true;
+  Awake();
+}
+
+void Component::GoLive(World* world) {
+  live_ = true;
+  if (world) world->ComponentWentLive(this);
+  OnEnable();
+}
+
+void Component::GoDark(World* world) {
+  live_ = false;
+  if (world) world->ComponentWentDark(this);
+  OnDisable();
+}
+
+void Component::SyncLifecycle(World* world) {
+  if (destroyed_ || !entity_) return;
+  // Awake may switch this entity (or this component) off again; the path that does so has run
+  // the hooks it owes, and the test below sees the state it left.
+  if (!awoken_ && entity_->ActiveInHierarchy()) Wake();
+  const bool should_live = !destroyed_ && enabled_ && entity_->ActiveInHierarchy();
+  if (should_live && !live_)
+    GoLive(world);
+  else if (!should_live && live_)
+    GoDark(world);
 }
 
 RoutineId Component::StartRoutine(std::string_view name, Routine routine) {

@@ -89,6 +89,18 @@ class Component {
   Connections& connections() { return connections_; }
 
  private:
+  // The three steps of the lifecycle written down in Entity.h. Every path that enables, activates,
+  // attaches or destroys a component goes through them, and only them.
+  // Awake, once.
+  void Wake();
+  // Into the world's frame lists (Start queued the first time), then OnEnable.
+  void GoLive(World* world);
+  // Out of the frame lists, its routines ended, then OnDisable.
+  void GoDark(World* world);
+  // Brings the hooks in line with the entity and the flag: Wake when the entity is active in the
+  // hierarchy, then GoLive or GoDark as active-and-enabled says. Calls nothing twice.
+  void SyncLifecycle(World* world);
+
   friend class Entity;
   friend class World;
   friend class Scene;

@@ -339,31 +339,12 @@ void Entity::MarkActive(std::vector<EntityRef>& changed) {
   for (const auto& c : children_) c->MarkActive(changed);
 }
 
-// Brings the hooks of one entity in line with its flag: Awake and OnEnable when it is active,
-// OnDisable when it is not. Each component's own state says what has run already, so running this
-// twice, or after a hook changed the flag again, calls nothing twice.
+// Brings the hooks of one entity in line with its flag (Component::SyncLifecycle). Each
+// component's own state says what has run already, so running this twice, or after a hook changed
+// the flag again, calls nothing twice.
 void Entity::SyncHooks() {
   World* world = World::TryCurrent();
-  for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i].get();
-    if (c->destroyed_) continue;
-    if (active_in_hierarchy_) {
-      if (!c->awoken_) {
-        c->awoken_ = true;
-        c->Awake();
-        if (!active_in_hierarchy_) return;
-      }
-      if (c->enabled_ && !c->live_ && !c->destroyed_) {
-        c->live_ = true;
-        if (world) world->ComponentWentLive(c);
-        c->OnEnable();
-      }
-    } else if (c->live_) {
-      c->live_ = false;
-      if (world) world->ComponentWentDark(c);
-      c->OnDisable();
-    }
-  }
+  for (size_t i = 0; i < components_.size(); ++i) components_[i]->SyncLifecycle(world);
 }
 
 void Entity::RefreshActive() {
@@ -386,15 +367,7 @@ Component* Entity::AttachComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->entity_ = this;
   components_.push_back(std::move(c));
-  if (active_in_hierarchy_) {
-    raw->awoken_ = true;
-    raw->Awake();
-    if (active_in_hierarchy_ && raw->enabled_ && !raw->live_ && !raw->destroyed_) {
-      raw->live_ = true;
-      if (World* w = World::TryCurrent()) w->ComponentWentLive(raw);
-      raw->OnEnable();
-    }
-  }
+  raw->SyncLifecycle(World::TryCurrent());
   return raw;
 }
 

@@ -17,6 +17,8 @@
 //   7. Destroys queued during the frame take effect, then a requested scene load, then drawing.
 // Nothing about the order between entities may be assumed beyond this. Switching a component or
 // its entity off ends all of its routines (they are not restarted when it comes back).
+// Steps 1 have one implementation, Component::Wake, GoLive and GoDark, which every path (enabling a
+// component, switching an entity or a parent, re-parenting, attaching, loading, destroying) calls.
 #include <cstdint>
 #include <memory>
 #include <string>

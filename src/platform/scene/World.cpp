@@ -237,11 +237,7 @@ void World::TearDown(Entity* e) {
 void World::EndComponent(Component* c) {
   if (c->destroyed_) return;
   c->destroyed_ = true;
-  if (c->live_) {
-    c->live_ = false;
-    ComponentWentDark(c);
-    c->OnDisable();
-  }
+  if (c->live_) c->GoDark(this);
   scheduler_.StopAll(c);
   scheduler_.CancelAllInvokes(c);
   if (c->awoken_) c->OnDestroy();

@@ -202,4 +202,92 @@ TEST_F(Lifecycle, StaticInstanceClearsWhenItsSceneUnloads) {
   EXPECT_EQ(instance.Get(), nullptr);
 }
 
+// Every path that switches a component on or off gives the same hooks and the same membership of
+// the frame: a component runs Update exactly while it is active-and-enabled.
+struct PathCase {
+  const char* name;
+  std::function<void(TestWorld&, wk::Entity* parent, Probe*)> act;
+  std::vector<std::string> hooks;
+  bool updates_after;
+};
+
+class LifecyclePath : public Lifecycle, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(LifecyclePath, HooksAndFrameMembershipAgree) {
+  TestWorld tw;
+  wk::Entity* parent = tw.Create("parent");
+  wk::Entity* child = tw.Create("child", parent);
+  Probe* p = child->AddComponent<Probe>();
+  tw.Frames(1);
+  trace.clear();
+  wk::Ref<Probe> ref = p;
+  GetParam().act(tw, parent, p);
+  tw.Frames(1);
+  const std::vector<std::string> hooks = trace;
+  EXPECT_EQ(hooks, GetParam().hooks);
+  if (!ref) return;  // destroyed: nothing more to ask of it
+  const int before = p->updates;
+  tw.Frames(2);
+  EXPECT_EQ(trace, hooks);
+  EXPECT_EQ(p->updates > before, GetParam().updates_after);
+  EXPECT_EQ(p->IsActiveAndEnabled(), GetParam().updates_after);
+}
+
+const std::vector<std::string> kOff{"p.OnDisable"};
+const std::vector<std::string> kOffOn{"p.OnDisable", "p.OnEnable"};
+const std::vector<std::string> kGone{"p.OnDisable", "p.OnDestroy"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LifecyclePath,
+    ::testing::Values(
+        PathCase{"ComponentOff", [](TestWorld&, wk::Entity*, Probe* p) { p->set_enabled(false); },
+                 kOff, false},
+        PathCase{"ComponentOffOn",
+                 [](TestWorld&, wk::Entity*, Probe* p) {
+                   p->set_enabled(false);
+                   p->set_enabled(true);
+                 },
+                 kOffOn, true},
+        PathCase{"EntityOff",
+                 [](TestWorld&, wk::Entity*, Probe* p) { p->entity().SetActive(false); }, kOff,
+                 false},
+        PathCase{"ParentOffOn",
+                 [](TestWorld&, wk::Entity* parent, Probe*) {
+                   parent->SetActive(false);
+                   parent->SetActive(true);
+                 },
+                 kOffOn, true},
+        PathCase{"UnderAnInactiveParent",
+                 [](TestWorld& tw, wk::Entity*, Probe* p) {
+                   wk::Entity* off = tw.Create("off");
+                   off->SetActive(false);
+                   p->entity().SetParent(off);
+                 },
+                 kOff, false},
+        PathCase{"ComponentOffThenEntityOffOn",
+                 [](TestWorld&, wk::Entity*, Probe* p) {
+                   p->set_enabled(false);
+                   p->entity().SetActive(false);
+                   p->entity().SetActive(true);
+                 },
+                 kOff, false},
+        PathCase{"ComponentOnWhileEntityOff",
+                 [](TestWorld&, wk::Entity*, Probe* p) {
+                   p->set_enabled(false);
+                   p->entity().SetActive(false);
+                   p->set_enabled(true);
+                   p->entity().SetActive(true);
+                 },
+                 kOffOn, true},
+        PathCase{"Destroyed",
+                 [](TestWorld& tw, wk::Entity*, Probe* p) { tw.world().Destroy(&p->entity()); },
+                 kGone, false},
+        PathCase{"DestroyedWhileOff",
+                 [](TestWorld& tw, wk::Entity*, Probe* p) {
+                   p->set_enabled(false);
+                   tw.world().Destroy(p);
+                 },
+                 kGone, false}),
+    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
