@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: play test setup configure build build-asan
+.PHONY: play test setup configure build build-asan format
 
 setup:
 	@bash scripts/setup
@@ -29,3 +29,7 @@ test: build build-asan
 	@echo "== the same tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+# clang-format (.clang-format) over every C++ file of ours.
+format:
+	@git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
