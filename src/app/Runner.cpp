@@ -1,5 +1,7 @@
 #include "app/Runner.h"
 
+#include <cstdio>
+
 #include "game/GameSetup.h"
 #include "game/GameTypes.h"
 #include "platform/app/AppServices.h"
@@ -64,5 +66,8 @@ nlohmann::json Runner::BuildReport(double wall_seconds) const {
   r["real_seconds"] = wk::Time::UnscaledNow();
   r["wall_seconds"] = wall_seconds;
   r["seed"] = options_.seed;
+  char state[17];
+  std::snprintf(state, sizeof state, "%016llx", (unsigned long long)wk::Random::StateBits());
+  r["random"] = {{"draws", wk::Random::Draws()}, {"state", state}};
   return r;
 }

@@ -288,17 +288,16 @@ TEST_F(PlayerTemplateTest, StickForwardFiveSecondsMovesBaseSpeedTimesFive) {
   wk::Input::InjectAxis("Vertical", 1);
   tw.Advance(5.0);
   const wk::Vec3 moved = player->position() - start;
-  EXPECT_NEAR(moved.z, player->base_speed * 5, 0.2f);
+  EXPECT_NEAR(moved.z, 6 * 5, 0.2f);  // base_speed 6
   EXPECT_NEAR(moved.x, 0, 0.05f);
 }
 
 TEST_F(PlayerTemplateTest, StandingStillDrainsButRegenerationKeepsHealthFull) {
   PlayerStats* s = player->Stats();
   tw.Advance(300.0);
-  const int hunger_ticks = int(300 / player->hunger_consume_time);
-  const int energy_ticks = int(300 / player->energy_consume_time);
-  EXPECT_NEAR(s->GetCurrentValue(StatType::hunger), 200 - hunger_ticks, 1);
-  EXPECT_NEAR(s->GetCurrentValue(StatType::energy), 200 - energy_ticks, 1);
+  // This player: hunger 200 drains 1 every 1.5 s, energy 200 1 every 2 s.
+  EXPECT_NEAR(s->GetCurrentValue(StatType::hunger), 0, 1);
+  EXPECT_NEAR(s->GetCurrentValue(StatType::energy), 50, 1);
   EXPECT_EQ(s->GetCurrentValue(StatType::health), s->GetMaxValue(StatType::health));
   EXPECT_FALSE(tw.Find("PlayerWorld/Hud/DeadScreen")->active_self());
 }

@@ -81,18 +81,17 @@ TEST_F(GameScenePlayerTest, StickForwardFiveSecondsMovesBaseSpeedTimesFive) {
   wk::Input::InjectAxis("Vertical", 1);
   tw.Advance(5.0);
   const wk::Vec3 moved = player->position() - start;
-  EXPECT_NEAR(moved.z, player->base_speed * 5, 0.2f);
+  EXPECT_NEAR(moved.z, 8 * 5, 0.2f);  // base_speed 8
   EXPECT_NEAR(moved.x, 0, 0.05f);
   EXPECT_NEAR(moved.y, 0, 0.1f);  // the start is flat
 }
 
 TEST_F(GameScenePlayerTest, StandingStillDrainsWhileRegenerationKeepsHealthFull) {
   tw.Advance(300.0 - 0.5);
-  const int hunger_ticks = int(300 / player->hunger_consume_time);
-  const int energy_ticks = int(300 / player->energy_consume_time);
-  EXPECT_NEAR(Cur(StatType::hunger), 200 - hunger_ticks, 1);
-  EXPECT_NEAR(Cur(StatType::energy), 200 - energy_ticks, 1);
-  EXPECT_EQ(Cur(StatType::health), player->Stats()->GetMaxValue(StatType::health));
+  // The game's player: hunger 200 drains 1 every 2 s, energy 200 1 every 2.5 s, health 80 stays.
+  EXPECT_NEAR(Cur(StatType::hunger), 50, 1);
+  EXPECT_NEAR(Cur(StatType::energy), 80, 1);
+  EXPECT_EQ(Cur(StatType::health), 80);
   EXPECT_FLOAT_EQ(player->hunger_indicator->Value(), Cur(StatType::hunger) / 200.0f);
   EXPECT_FALSE(Shown("HUD/DeadScreen"));
 }

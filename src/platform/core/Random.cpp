@@ -9,6 +9,7 @@ namespace {
 struct State {
   uint32_t s[4];
   uint64_t seed = 0;
+  uint64_t draws = 0;
 };
 
 uint64_t SplitMix(uint64_t& x) {
@@ -47,8 +48,16 @@ void Random::Seed(uint64_t seed) {
 uint64_t Random::CurrentSeed() {
   return S().seed;
 }
+uint64_t Random::Draws() {
+  return S().draws;
+}
+uint64_t Random::StateBits() {
+  const uint32_t* s = S().s;
+  return (uint64_t(s[0]) << 32 | s[1]) ^ (uint64_t(s[2]) << 32 | s[3]) * 0x9E3779B97F4A7C15ull;
+}
 
 uint32_t Random::NextU32() {
+  ++S().draws;
   uint32_t* s = S().s;
   const uint32_t result = Rotl(s[1] * 5, 7) * 9;
   const uint32_t t = s[1] << 9;

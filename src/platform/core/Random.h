@@ -12,6 +12,10 @@ class Random {
  public:
   static void Seed(uint64_t seed);
   static uint64_t CurrentSeed();
+  // How many numbers were drawn since the last Seed, and 64 bits of where the generator stands:
+  // together they tell two runs apart as soon as chance went differently in them.
+  static uint64_t Draws();
+  static uint64_t StateBits();
   // Integer in [min, max); max <= min gives min.
   static int Range(int min, int max);
   // Float in [min, max], both ends included.

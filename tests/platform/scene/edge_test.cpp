@@ -362,11 +362,18 @@ TEST_F(Edge, InvokeFromADelayedCallAndCancelInsideTheCall) {
 
 TEST_F(Edge, DelayedCallOfADestroyedComponentNeverRuns) {
   TestWorld tw;
+  int gone_pings = 0, kept_pings = 0;
   Worker* w = tw.Create("w")->AddComponent<Worker>();
+  Worker* kept = tw.Create("kept")->AddComponent<Worker>();
+  w->on_ping = [&](Worker&) { ++gone_pings; };
+  kept->on_ping = [&](Worker&) { ++kept_pings; };
   w->Invoke("Ping", 0.1f);
+  kept->Invoke("Ping", 0.1f);
+  EXPECT_TRUE(w->IsInvoking("Ping"));
   tw.world().Destroy(&w->entity());
   tw.Advance(1);
-  SUCCEED();
+  EXPECT_EQ(gone_pings, 0);
+  EXPECT_EQ(kept_pings, 1);  // the same call on a living component does run
 }
 
 // ---- events -------------------------------------------------------------------------------------
