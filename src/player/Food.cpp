@@ -39,7 +39,14 @@ void Food::ShowPopup(const std::string& text) {
 
 void Food::Eated() {
   ShowPopup(EatText());
+  wk::Ref<Food> self = this;
   OnEat.Raise(this);
+  // A single item leaves the world once eaten. Its listeners may have taken it already (an animal
+  // goes back to its pool, a confined one is destroyed); a berry nobody listens to goes here.
+  if (Food* f = self.Get())
+    if (f->type_of_food == FoodType::FoodSingle && !f->entity().destroyed() &&
+        f->entity().active_self())
+      f->entity().SetActive(false);
 }
 
 void Food::Drink() {

@@ -1,6 +1,7 @@
 #pragma once
 // Something the player can eat or drink: a berry bush, a carcass, a pond. Animals derive from it
-// (they report Enemy while alive). Consuming a Single item raises OnEat; its subscribers remove it.
+// (they report Enemy while alive). Eating a Single item raises OnEat, then the item leaves the
+// world (switched off) unless its subscribers took it away already.
 #include <string>
 #include <vector>
 

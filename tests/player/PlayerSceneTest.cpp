@@ -172,6 +172,18 @@ TEST_F(GameScenePlayerTest, WalkingUpToFoodFindsItAndEatingConsumesIt) {
   EXPECT_TRUE(player->linked_ojects.empty());
   EXPECT_FALSE(Shown("HUD/EatButton"));
 
+  // Walk out and back in: the berry is gone, nothing to eat, no hunger gained.
+  player->transform().set_position(berry->transform().position() + wk::Vec3(0, 0, -30));
+  tw.Frames(3);
+  player->transform().set_position(berry->transform().position() + wk::Vec3(0, 0, -1));
+  tw.Frames(3);
+  EXPECT_FALSE(berry->active_self());
+  EXPECT_EQ(player->LinkedCount(InterractableType::Food), 0);
+  EXPECT_FALSE(Shown("HUD/EatButton"));
+  player->Eat();
+  EXPECT_EQ(eaten, 1);
+  EXPECT_EQ(Cur(StatType::hunger), 40);
+
   // Walking away from the pond's edge drops it again.
   wk::Entity* pond = tw.Find("World/Pond");
   player->transform().set_position(pond->transform().position());
