@@ -13,6 +13,10 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
+// new and delete here are malloc / free pairs; GCC, seeing free inlined where a new-ed pointer
+// goes, takes it for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 // The no-throw form too (std::stable_sort's buffer uses it): every form that ends in our
 // operator delete must come from malloc, or a sanitizer sees a mismatched free.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
@@ -22,10 +26,6 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void operator delete(void* p, const std::nothrow_t&) noexcept {
   std::free(p);
 }
-// new and delete here are a malloc / free pair; GCC, seeing free inlined where a new-ed pointer
-// goes, takes it for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept {
   std::free(p);
 }
