@@ -9,11 +9,11 @@
 #include <new>
 #include <vector>
 
-#include "support/CountAllocations.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/AnimatorController.h"
 #include "platform/animation/StateHooks.h"
 #include "platform/core/Paths.h"
+#include "support/CountAllocations.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <new>
 #include <vector>
 
-#include "support/CountAllocations.h"
 #include "platform/core/Random.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsService.h"
 #include "platform/physics/Rigidbody.h"
+#include "support/CountAllocations.h"
 #include "support/TestWorld.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/EditCommands.h"
-#include "game/GameTypes.h"
 #include "core/MonoPull.h"
 #include "core/StaticData.h"
+#include "game/GameTypes.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/scene/SceneWriter.h"

@@ -1,6 +1,5 @@
 #include "platform/PlatformTypes.h"
 
-#include "platform/scene/Component.h"
 #include "platform/animation/AnimatorComponent.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/graphics/Camera.h"
@@ -10,6 +9,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/scene/Component.h"
 #include "platform/ui/Ui.h"
 
 namespace wk {

@@ -13,7 +13,9 @@ std::map<std::string, std::function<nlohmann::json()>>& Fields() {
 void Report::Add(const std::string& key, std::function<nlohmann::json()> fn) {
   Fields()[key] = std::move(fn);
 }
-void Report::Remove(const std::string& key) { Fields().erase(key); }
+void Report::Remove(const std::string& key) {
+  Fields().erase(key);
+}
 
 nlohmann::json Report::Build() {
   nlohmann::json out = nlohmann::json::object();

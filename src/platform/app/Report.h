@@ -1,9 +1,8 @@
 #pragma once
 // The headless runner's closing report: one JSON object. Subsystems add their fields by name.
 #include <functional>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace wk {
 
