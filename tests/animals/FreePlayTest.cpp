@@ -3,10 +3,8 @@
 // animal stands on the ground.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "animals/BotController.h"
 #include "core/StaticData.h"
@@ -20,20 +18,13 @@
 
 namespace {
 
-std::string ReadGameScene() {
-  std::ifstream in(wk::Paths::Content() + "/scenes/game.json");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 class FreePlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     wildkin_testing::ResetStaticData();
     wk::Input::Reset();
     StaticData::MissionLevel = 0;
-    tw.Load(ReadGameScene(), "game");
+    tw.Load(ReadContent("scenes/game.json"), "game");
     player = PlayerController::Instance();
     bot = BotController::Instance();
     ASSERT_NE(player, nullptr);

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/MainConroller.h"
@@ -23,13 +21,6 @@
 
 namespace {
 
-std::string ReadGameScene() {
-  std::ifstream in(wk::Paths::Content() + "/scenes/game.json");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // The "game" scene as it ships, in free play at player level 1 (the animal at half size).
 class GameScenePlayerTest : public ::testing::Test {
  protected:
@@ -37,7 +28,7 @@ class GameScenePlayerTest : public ::testing::Test {
     wildkin_testing::ResetStaticData();
     wk::Input::Reset();
     StaticData::MissionLevel = 0;
-    const std::string text = ReadGameScene();
+    const std::string text = ReadContent("scenes/game.json");
     ASSERT_FALSE(text.empty());
     tw.Load(text, "game");
     wk::Entity* e = tw.Find("World/Player");

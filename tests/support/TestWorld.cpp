@@ -1,8 +1,12 @@
 #include "support/TestWorld.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "game/GameSetup.h"
 #include "game/GameTypes.h"
 #include "platform/app/AppServices.h"
+#include "platform/core/Paths.h"
 #include "platform/core/Random.h"
 
 TestWorld::TestWorld(uint64_t seed) {
@@ -31,4 +35,11 @@ wk::Scene& TestWorld::Load(std::string_view json, std::string_view name) {
 
 wk::Entity* TestWorld::Find(std::string_view path) const {
   return world_->active_scene().Find(path);
+}
+
+std::string ReadContent(const std::string& relative) {
+  std::ifstream in(wk::Paths::Content() + "/" + relative);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
 }

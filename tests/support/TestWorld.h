@@ -13,6 +13,9 @@
 #include "platform/scene/World.h"
 #include "platform/storage/SettingsStore.h"
 
+// The text of a file of the content folder ("scenes/game.json"); empty when it cannot be read.
+std::string ReadContent(const std::string& relative);
+
 class TestWorld {
  public:
   explicit TestWorld(uint64_t seed = 1);

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,13 +32,6 @@ constexpr double kTimeScale = 1.0;
 
 // The walkable area the generator fences in (tools/worldgen/WorldGen.h).
 constexpr float kEast = 454, kWest = -438, kNorth = 486, kSouth = -454;
-
-inline std::string ReadContent(const std::string& relative) {
-  std::ifstream in(wk::Paths::Content() + "/" + relative);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 inline std::vector<std::string> WaterSources() {
   std::vector<std::string> paths = {"World/Pond", "World/Trough", "World/Landmarks/Cave/Spring"};
