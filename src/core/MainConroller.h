@@ -61,6 +61,10 @@ class MainConroller : public wk::Component {
   void NextLevel();
   void Rate();
 
+  // The escort's arrival completes the level's mission through here (the young animal cannot see
+  // the mission controller).
+  void CompleteMission();
+
   void RewardForKill(IAnimal& sender);
   void RewardForGrab(IAnimal& sender);
   // The mission controller's OnComplete.

@@ -197,6 +197,11 @@ void MainConroller::RewardForGrab(IAnimal& sender) {
   Reward(sender, 2 * sender.Reward(), sender.Reward());
 }
 
+void MainConroller::CompleteMission() {
+  // task_controller.CompleteMission() once the game has missions.
+  wk::Log::Info("CompleteMission: no mission controller in this scene");
+}
+
 void MainConroller::TaskCompleted() {
   if (StaticData::MissionLevel == StaticData::HigestLevel &&
       StaticData::MissionLevel < StaticData::MaxLevel)

@@ -100,8 +100,10 @@ class PlayerController : public wk::Component {
   wk::Event<NPCBehaviour*> OnAttackEnemy;
   wk::Event<NPCBehaviour*> OnGrap;
   wk::Event<NPCBehaviour*> OnTimeGrap;
-  // Nothing raises it yet; the mission controller listens for it.
+  // A drop (raised by Exempt with the dropped animal) and the end of a sleep: the main controller
+  // passes them to the mission controller (its grab timer stops, a sleep counts).
   wk::Event<NPCBehaviour*> OnDrop;
+  wk::Event<> OnSlept;
 
   static void Describe(wk::TypeBuilder<PlayerController>& t);
   static PlayerController* Instance();
