@@ -17,6 +17,7 @@
 class BotController;
 class PlayerController;
 class PopupInfo;
+class TaskController;
 
 class MainConroller : public wk::Component {
  public:
@@ -25,8 +26,8 @@ class MainConroller : public wk::Component {
   wk::Ref<PlayerController> player;
   wk::Ref<MonoPull> pull;
   wk::Ref<BotController> spawn_controller;
+  wk::Ref<TaskController> task_controller;
   // References to controllers and screens whose types the game does not have yet are entities.
-  wk::EntityRef task_controller;
   wk::EntityRef ally_controller;
   wk::EntityRef achievement_controller;
   wk::EntityRef quest_controller;

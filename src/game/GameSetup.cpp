@@ -3,6 +3,7 @@
 #include "animals/AnimalsTypes.h"
 #include "core/CoreTypes.h"
 #include "core/StaticData.h"
+#include "missions/MissionsTypes.h"
 #include "platform/Services.h"
 #include "platform/app/Script.h"
 #include "platform/core/Log.h"
@@ -27,6 +28,7 @@ void InstallGame(wk::World& world, const GameOptions& options) {
   InstallCore();
   InstallPlayer();
   InstallAnimals();
+  InstallMissions();
 
   if (!options.script.empty()) {
     wk::ScriptParse parse = wk::LoadScriptFile(options.script);

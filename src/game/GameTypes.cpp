@@ -4,6 +4,7 @@
 #include "core/CoreTypes.h"
 #include "core/MainConroller.h"
 #include "hud/HudTypes.h"
+#include "missions/MissionsTypes.h"
 #include "platform/PlatformTypes.h"
 #include "platform/scene/Component.h"
 #include "player/PlayerTypes.h"
@@ -17,6 +18,7 @@ void RegisterGameTypes() {
   RegisterHudTypes(r);
   RegisterPlayerTypes(r);
   RegisterAnimalsTypes(r);
+  RegisterMissionsTypes(r);
   // Last: its fields refer to the controllers of every folder.
   r.Add<MainConroller>("MainConroller");
 }

@@ -7,6 +7,7 @@
 #include "hud/InGamePopup.h"
 #include "hud/PopupInfo.h"
 #include "hud/Sounder.h"
+#include "missions/TaskController.h"
 #include "platform/ads/RateUs.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
