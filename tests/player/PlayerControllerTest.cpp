@@ -263,20 +263,23 @@ TEST_F(PlayerTest, CorpseCheckShowsTheEatButton) {
 
 namespace {
 
-// The player as the game scene carries it (content/templates/player.json).
+// The game's player (content/templates/player.json) alone on flat ground: no HUD, no main
+// controller; what the game scene adds to it are references to its HUD.
 class PlayerTemplateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     wildkin_testing::ResetStaticData();
     for (StatType s : kAllStats) StaticData::StatLevels[s] = 1;
     wk::Input::Reset();
-    // The figure's shapes; registering again is a no-op once the engine's list carries them.
-    wk::TypeRegistry::Get().Add<wk::Shape>("Shape");
-    tw.Load(R"({"entities":[{"name":"PlayerWorld","template":"player"}]})");
-    ASSERT_NE(tw.Find("PlayerWorld/Player"), nullptr) << ::testing::PrintToString(tw.log().Lines());
-    player = tw.Find("PlayerWorld/Player")->GetComponent<PlayerController>();
+    tw.Load(R"({"entities":[
+      {"name":"Ground","layer":12,"position":[0,-0.5,0],
+       "components":[{"type":"BoxCollider","size":[400,1,400]}]},
+      {"name":"Player","template":"player"}]})");
+    ASSERT_NE(tw.Find("Player"), nullptr) << ::testing::PrintToString(tw.log().Lines());
+    player = tw.Find("Player")->GetComponent<PlayerController>();
     ASSERT_NE(player, nullptr);
     player->Init();
+    tw.Advance(0.5);  // settle on the ground
   }
   void TearDown() override { wk::Input::Reset(); }
   TestWorld tw;
@@ -288,18 +291,18 @@ TEST_F(PlayerTemplateTest, StickForwardFiveSecondsMovesBaseSpeedTimesFive) {
   wk::Input::InjectAxis("Vertical", 1);
   tw.Advance(5.0);
   const wk::Vec3 moved = player->position() - start;
-  EXPECT_NEAR(moved.z, 6 * 5, 0.2f);  // base_speed 6
+  EXPECT_NEAR(moved.z, 8 * 5, 0.2f);  // base_speed 8
   EXPECT_NEAR(moved.x, 0, 0.05f);
 }
 
 TEST_F(PlayerTemplateTest, StandingStillDrainsButRegenerationKeepsHealthFull) {
   PlayerStats* s = player->Stats();
-  tw.Advance(300.0);
-  // This player: hunger 200 drains 1 every 1.5 s, energy 200 1 every 2 s.
-  EXPECT_NEAR(s->GetCurrentValue(StatType::hunger), 0, 1);
-  EXPECT_NEAR(s->GetCurrentValue(StatType::energy), 50, 1);
+  tw.Advance(300.0 - 0.5);
+  // The game's player: hunger 200 drains 1 every 2 s, energy 200 1 every 2.5 s.
+  EXPECT_NEAR(s->GetCurrentValue(StatType::hunger), 50, 1);
+  EXPECT_NEAR(s->GetCurrentValue(StatType::energy), 80, 1);
   EXPECT_EQ(s->GetCurrentValue(StatType::health), s->GetMaxValue(StatType::health));
-  EXPECT_FALSE(tw.Find("PlayerWorld/Hud/DeadScreen")->active_self());
+  EXPECT_EQ(tw.log().Errors(), 0) << ::testing::PrintToString(tw.log().Lines());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/scene/SceneFile.h"
 #include "player/Food.h"
 #include "player/PlayerController.h"
 #include "player/water_barrel.h"
@@ -65,6 +66,32 @@ TEST_F(GameScenePlayerTest, IsWiredIntoTheScene) {
   EXPECT_FALSE(Shown("HUD/EatButton"));
   EXPECT_NEAR(player->position().y, 0, 0.05f);
   EXPECT_EQ(tw.log().Errors(), 0);
+}
+
+// One player: the scene's is a copy of the player template, wired to the scene's HUD by
+// overrides, and nothing else of it differs from the template.
+TEST(GameScene, ThePlayerIsTheTemplatesCopyWiredToTheHud) {
+  TestWorld tw;
+  wk::SceneLoad load = wk::LoadSceneJson(ReadContent("scenes/game.json"), "game.json", "game");
+  ASSERT_TRUE(load.scene) << load.error;
+  EXPECT_EQ(load.scene->Find("World/Player")->source_template(), "player");
+  const wk::Json scene = wk::SaveSceneJson(*load.scene);
+  wk::Json written;
+  for (const wk::Json& e : scene["entities"])
+    if (e["name"] == "World")
+      for (const wk::Json& c : e["children"])
+        if (c["name"] == "Player") written = c;
+  ASSERT_TRUE(written.is_object()) << "no World/Player written";
+  EXPECT_EQ(written["template"], "player");
+  for (auto it = written.begin(); it != written.end(); ++it)
+    EXPECT_TRUE(it.key() == "name" || it.key() == "template" || it.key() == "position" ||
+                it.key() == "overrides")
+        << it.key() << " differs from the template";
+  for (auto it = written["overrides"].begin(); it != written["overrides"].end(); ++it) {
+    EXPECT_EQ(it.key().rfind("PlayerController.", 0), 0u) << it.key();
+    EXPECT_EQ(it.value().get<std::string>().rfind("HUD/", 0), 0u) << it.key();
+  }
+  EXPECT_EQ(written["overrides"]["PlayerController.hp_indicator"], "HUD/Hp");
 }
 
 TEST_F(GameScenePlayerTest, StickForwardFiveSecondsMovesBaseSpeedTimesFive) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -67,7 +68,9 @@ class SceneBuilder {
     for (auto it = j.begin(); it != j.end(); ++it) {
       const std::string& key = it.key();
       const Json& v = it.value();
-      if (key == "name" || key == "template" || key == "components" || key == "children") continue;
+      if (key == "name" || key == "template" || key == "components" || key == "children" ||
+          key == "overrides")
+        continue;
       if (key == "tag") {
         if (!v.is_string()) Fail(path, "\"tag\" must be a string");
         e->tag_ = v.get<std::string>();
@@ -97,6 +100,11 @@ class SceneBuilder {
       }
     }
     if (ctx_.origins) ctx_.origins->entities[e.get()] = pointer;
+    if (auto it = j.find("overrides"); it != j.end()) {
+      if (e->source_template_.empty())
+        Fail(path, "\"overrides\" change fields of a template's parts: give a \"template\" first");
+      ApplyOverrides(*e, *it, path);
+    }
 
     if (auto it = j.find("components"); it != j.end()) {
       if (!it->is_array()) Fail(path, "\"components\" must be a list");
@@ -144,6 +152,75 @@ class SceneBuilder {
     ctx_.PushField(key);
     ReadFloats(out, 3, v, ctx_);
     ctx_.Pop();
+  }
+
+  // "overrides": { "<child path>/<Component>.<field>": value, ... } sets fields of the parts a
+  // template copy starts with. The child path is relative to the copy ("Camera", "Sounds/Step";
+  // none for the copy itself); "Shape[2]" is the third Shape of that entity. References in the
+  // values are paths of the file that holds the copy, so a template can be wired to the rest of
+  // a scene.
+  void ApplyOverrides(Entity& root, const Json& overrides, const std::string& path) {
+    if (!overrides.is_object())
+      Fail(path, "\"overrides\" must be an object of \"<child path>/<Component>.<field>\": value");
+    // Runs before the entry's own components and children are added: only the template's parts
+    // are there to change.
+    for (auto it = overrides.begin(); it != overrides.end(); ++it) {
+      const std::string& key = it.key();
+      const std::string where = "override \"" + CutForMessage(key) + "\"";
+      const size_t slash = key.rfind('/');
+      const std::string child = slash == std::string::npos ? "" : key.substr(0, slash);
+      const std::string rest = slash == std::string::npos ? key : key.substr(slash + 1);
+      const size_t dot = rest.find('.');
+      if (child.size() + 1 == key.size() || dot == std::string::npos || dot == 0 ||
+          dot + 1 == rest.size())
+        Fail(path, where + ": name a field as \"<child path>/<Component>.<field>\"");
+      Entity* target = &root;
+      if (!child.empty()) {
+        target = FindInList(root.children_, child);
+        if (!target)
+          Fail(path, where + ": the template \"" + root.source_template_ + "\" has no child \"" +
+                         CutForMessage(child) + "\"");
+      }
+      std::string type_name = rest.substr(0, dot);
+      int nth = 0;
+      if (const size_t br = type_name.find('['); br != std::string::npos) {
+        const std::string num = type_name.substr(br + 1);
+        if (num.size() < 2 || num.back() != ']' ||
+            num.find_first_not_of("0123456789") != num.size() - 1)
+          Fail(path, where + ": write the n-th component of a type as \"Type[n]\"");
+        nth = std::atoi(num.c_str());
+        type_name.resize(br);
+      }
+      Component* comp = nullptr;
+      int seen = 0;
+      for (size_t i = 0; i < target->components_.size() && !comp; ++i) {
+        Component* c = target->components_[i].get();
+        if (c->type_ && c->type_->name == type_name && seen++ == nth) comp = c;
+      }
+      const std::string target_path = child.empty() ? path : path + "/" + child;
+      if (!comp)
+        Fail(target_path, where + ": the template \"" + root.source_template_ +
+                              "\" has no component " + CutForMessage(rest.substr(0, dot)) +
+                              " there");
+      const std::string field = rest.substr(dot + 1);
+      ctx_.entity_path = target_path;
+      ctx_.component = comp->type_->name;
+      if (field == "enabled") {
+        if (!it->is_boolean()) ctx_.Fail(where + ": \"enabled\" must be true or false");
+        comp->enabled_ = it->get<bool>();
+      } else {
+        bool known = false;
+        for (const FieldDesc& f : comp->type_->fields) known |= f.name == field;
+        if (!known)
+          ctx_.Fail(where + ": " + comp->type_->name + " has no field \"" + CutForMessage(field) +
+                    "\"");
+        Json one = Json::object();
+        one[field] = *it;
+        ReadFields(comp->type_->fields, comp, one, ctx_);
+      }
+      ctx_.component.clear();
+    }
+    ctx_.entity_path = path;
   }
 
   static std::unordered_set<std::string>& TemplatesLoading() {

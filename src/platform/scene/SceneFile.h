@@ -12,10 +12,18 @@
 //     "scale": [x, y, z],
 //     "template": "animals/Wolf",               optional: starts as a copy of that template;
 //                                               the keys given here apply on top of it
+//     "overrides": { "Camera/Camera.far_clip": 400, "Shape[2].color": "#ffffff", ... },
+//                                               with a template: fields of the template's parts,
+//                                               "<child path>/<Component>.<field>" (no child
+//                                               path for the copy itself; "Type[n]" the n-th
+//                                               component of a type); references in the values
+//                                               are paths of this file
 //     "components": [ { "type": "PlayerController", "enabled": true, "max_hp": 100, ... } ],
 //     "children": [ ENTITY, ... ] }
 // References to entities are paths from the top of the file: "Player/Head", with "Name[1]" for
-// the second of two same-named siblings. A component reference is the path of its entity.
+// the second of two same-named siblings. A component reference is the path of its entity. A
+// template's references stay inside it; a scene refers into a template copy as into any entity
+// ("World/Player/Camera"), and reaches out of one through "overrides".
 //
 // Loading never half-loads: the first error stops it, and the error names the file, the entity
 // path, the component and the field.

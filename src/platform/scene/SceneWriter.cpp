@@ -272,6 +272,94 @@ OJson Merge(const Json& after, const Json& before, const OJson* orig) {
   return ToOrdered(after);
 }
 
+// ---- template copies ----------------------------------------------------------------------------
+
+// A copy's rotation may differ from its original's in the last bits: setting a rotation normalises
+// it again, and normalising a unit quaternion is not exact.
+bool SameProps(const Entity& a, const Entity& b) {
+  if (a.name() != b.name() || a.tag() != b.tag() || a.layer() != b.layer() ||
+      a.active_self() != b.active_self())
+    return false;
+  const Transform &ta = a.transform(), &tb = b.transform();
+  if (ta.local_position() != tb.local_position() || ta.local_scale() != tb.local_scale())
+    return false;
+  const Quat qa = ta.local_rotation(), qb = tb.local_rotation();
+  const float sign = glm::dot(qa, qb) < 0 ? -1.0f : 1.0f;
+  for (int i = 0; i < 4; ++i)
+    if (std::abs(qa[i] - sign * qb[i]) > 1e-6f) return false;
+  return true;
+}
+
+bool SameTypes(const std::vector<const Component*>& a, const std::vector<const Component*>& b,
+               size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (&a[i]->type() != &b[i]->type()) return false;
+  return true;
+}
+
+// The same entities, transforms and component types: what "overrides" cannot change.
+bool SameShape(const Entity& a, const Entity& b) {
+  if (!SameProps(a, b) || a.source_template() != b.source_template()) return false;
+  const auto ac = LiveComponents(a), bc = LiveComponents(b);
+  if (ac.size() != bc.size() || !SameTypes(ac, bc, ac.size())) return false;
+  const auto ak = LiveChildren(a), bk = LiveChildren(b);
+  if (ak.size() != bk.size()) return false;
+  for (size_t i = 0; i < ak.size(); ++i)
+    if (!SameShape(*ak[i], *bk[i])) return false;
+  return true;
+}
+
+// A template copy still starts with its template's components and children; their fields may
+// differ (the copy's "overrides").
+bool TemplatePartMatches(const Entity& e, const Entity& proto) {
+  const auto mine = LiveComponents(e), theirs = LiveComponents(proto);
+  if (mine.size() < theirs.size() || !SameTypes(mine, theirs, theirs.size())) return false;
+  const auto kids = LiveChildren(e), tkids = LiveChildren(proto);
+  if (kids.size() < tkids.size()) return false;
+  for (size_t i = 0; i < tkids.size(); ++i)
+    if (!SameShape(*kids[i], *tkids[i])) return false;
+  return true;
+}
+
+// The fields of the template's parts of `e` (from `proto`, `count` components of each entity)
+// that differ from the template, as "<child path>/<Component>.<field>" keys with values written
+// for the file (`file`: references as the file names them). References are compared relative to
+// each tree's root.
+void CollectOverrides(const Entity& e, const Entity& proto, size_t count, const std::string& prefix,
+                      SaveContext& mine_ctx, SaveContext& proto_ctx, SaveContext& file, Json& out) {
+  const auto mine = LiveComponents(e), theirs = LiveComponents(proto);
+  std::unordered_map<std::string, int> seen;
+  for (size_t i = 0; i < count; ++i) {
+    const int nth = seen[mine[i]->type().name]++;
+    const Json a = FieldsOf(*mine[i], mine_ctx), b = FieldsOf(*theirs[i], proto_ctx);
+    if (a == b) continue;
+    const std::string key =
+        prefix + mine[i]->type().name + (nth > 0 ? "[" + std::to_string(nth) + "]" : "") + ".";
+    const Json written = FieldsOf(*mine[i], file);
+    for (auto it = a.begin(); it != a.end(); ++it)
+      if (it.value() != b[it.key()]) out[key + it.key()] = written[it.key()];
+  }
+  const auto kids = LiveChildren(e), tkids = LiveChildren(proto);
+  for (size_t i = 0; i < tkids.size(); ++i)
+    CollectOverrides(*kids[i], *tkids[i], LiveComponents(*tkids[i]).size(),
+                     prefix + Segment(*kids[i], e.children()) + "/", mine_ctx, proto_ctx, file,
+                     out);
+}
+
+// What a copy of `proto` that TemplatePartMatches writes as its "overrides".
+Json OverridesOf(const Entity& e, const Entity& proto, SaveContext& file) {
+  RelativeSaveContext ce(e), cp(proto);
+  Json out = Json::object();
+  CollectOverrides(e, proto, LiveComponents(proto).size(), "", ce, cp, file, out);
+  return out;
+}
+
+const Entity* PrototypeOf(const Entity& e) {
+  if (e.source_template().empty()) return nullptr;
+  World* w = World::TryCurrent();
+  return w ? w->TemplatePrototype({e.source_template()}) : nullptr;
+}
+
 // ---- building the entity objects ----------------------------------------------------------------
 
 class Writer {
@@ -286,10 +374,9 @@ class Writer {
         component_before_(component_before) {}
 
   OJson Write(const Entity& e, const OJson* orig) {
-    const Entity* proto = nullptr;
-    if (!e.source_template().empty())
-      if (World* w = World::TryCurrent()) proto = w->TemplatePrototype({e.source_template()});
+    const Entity* proto = PrototypeOf(e);
     const bool link = proto && TemplatePartMatches(e, *proto);
+    const Json overrides = link ? OverridesOf(e, *proto, ctx_) : Json::object();
     if (orig && orig->contains("template") && !link)
       throw WriteError{"\"" + e.Path() + "\": a part that comes from its template \"" +
                        e.source_template() +
@@ -316,6 +403,16 @@ class Writer {
         else
           out[key] = Merge(a, b, o);
       }
+      const auto ob = before.find("overrides");
+      const Json none = Json::object();
+      const Json& was = ob == before.end() ? none : *ob;
+      if (overrides != was) {
+        const OJson* o = orig->contains("overrides") ? &(*orig)["overrides"] : nullptr;
+        if (overrides.empty())
+          out.erase("overrides");
+        else
+          out["overrides"] = Merge(overrides, was, o);
+      }
     } else {
       out["name"] = e.name();
       if (link) out["template"] = e.source_template();
@@ -324,6 +421,7 @@ class Writer {
         out[key] = std::string_view(key) == "rotation" ? EulerForm(props[key], nullptr)
                                                        : ToOrdered(props[key]);
       }
+      if (!overrides.empty()) out["overrides"] = ToOrdered(overrides);
     }
 
     OJson comps = OJson::array();
@@ -394,52 +492,6 @@ class Writer {
       out[it.key()] = Merge(it.value(), b, o);
     }
     return out;
-  }
-
-  // The components and children a template copy starts with are still the template's.
-  bool TemplatePartMatches(const Entity& e, const Entity& proto) {
-    RelativeSaveContext ce(e), cp(proto);
-    const auto mine = LiveComponents(e), theirs = LiveComponents(proto);
-    if (mine.size() < theirs.size()) return false;
-    for (size_t i = 0; i < theirs.size(); ++i)
-      if (&mine[i]->type() != &theirs[i]->type() ||
-          FieldsOf(*mine[i], ce) != FieldsOf(*theirs[i], cp))
-        return false;
-    const auto kids = LiveChildren(e), tkids = LiveChildren(proto);
-    if (kids.size() < tkids.size()) return false;
-    for (size_t i = 0; i < tkids.size(); ++i)
-      if (!SameTree(*kids[i], *tkids[i], ce, cp)) return false;
-    return true;
-  }
-
-  // A copy's rotation may differ from its original's in the last bits: setting a rotation
-  // normalises it again, and normalising a unit quaternion is not exact.
-  static bool SameProps(const Entity& a, const Entity& b) {
-    if (a.name() != b.name() || a.tag() != b.tag() || a.layer() != b.layer() ||
-        a.active_self() != b.active_self())
-      return false;
-    const Transform &ta = a.transform(), &tb = b.transform();
-    if (ta.local_position() != tb.local_position() || ta.local_scale() != tb.local_scale())
-      return false;
-    const Quat qa = ta.local_rotation(), qb = tb.local_rotation();
-    const float sign = glm::dot(qa, qb) < 0 ? -1.0f : 1.0f;
-    for (int i = 0; i < 4; ++i)
-      if (std::abs(qa[i] - sign * qb[i]) > 1e-6f) return false;
-    return true;
-  }
-
-  static bool SameTree(const Entity& a, const Entity& b, SaveContext& ca, SaveContext& cb) {
-    if (!SameProps(a, b) || a.source_template() != b.source_template()) return false;
-    const auto ac = LiveComponents(a), bc = LiveComponents(b);
-    if (ac.size() != bc.size()) return false;
-    for (size_t i = 0; i < ac.size(); ++i)
-      if (&ac[i]->type() != &bc[i]->type() || FieldsOf(*ac[i], ca) != FieldsOf(*bc[i], cb))
-        return false;
-    const auto ak = LiveChildren(a), bk = LiveChildren(b);
-    if (ak.size() != bk.size()) return false;
-    for (size_t i = 0; i < ak.size(); ++i)
-      if (!SameTree(*ak[i], *bk[i], ca, cb)) return false;
-    return true;
   }
 
   SaveContext& ctx_;
@@ -713,7 +765,11 @@ std::unique_ptr<AuthoredScene> AuthoredScene::Load(std::string text, const std::
   std::vector<const Entity*> tops;
   for (const auto& r : a->scene_->roots()) tops.push_back(r.get());
   TreeSaveContext ctx(tops);
-  for (const auto& [e, pointer] : a->origins_.entities) a->entity_before_[e] = PropsOf(*e);
+  for (const auto& [e, pointer] : a->origins_.entities) {
+    Json& before = a->entity_before_[e] = PropsOf(*e);
+    if (const Entity* proto = PrototypeOf(*e); proto && TemplatePartMatches(*e, *proto))
+      before["overrides"] = OverridesOf(*e, *proto, ctx);
+  }
   for (const auto& [c, index] : a->origins_.components) a->component_before_[c] = FieldsOf(*c, ctx);
   return a;
 }

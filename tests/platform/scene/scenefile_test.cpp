@@ -295,6 +295,89 @@ TEST_F(SceneFiles, ATemplateThatContainsItselfIsAnError) {
   std::filesystem::remove_all(dir);
 }
 
+// A content folder of its own with the template "kit": a Kit of two Holders and a Head.
+class TemplateOverrides : public SceneFiles {
+ protected:
+  void SetUp() override {
+    SceneFiles::SetUp();
+    dir_ = ::testing::TempDir() + "wk_overrides_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::create_directories(dir_ + "/templates");
+    std::ofstream(dir_ + "/templates/kit.json") << R"({"entity": {"name": "Kit",
+      "components": [{"type": "Holder", "count": 2, "other": "Kit/Head"}, {"type": "Holder"}],
+      "children": [{"name": "Head", "components": [{"type": "Target"}, {"type": "Holder"}]}]}})";
+    wk::Paths::SetContent(dir_);
+  }
+  void TearDown() override {
+    wk::Paths::SetContent("");
+    std::filesystem::remove_all(dir_);
+  }
+  std::string dir_;
+};
+
+TEST_F(TemplateOverrides, SetFieldsOfTheCopyAndReferToTheScene) {
+  TestWorld tw;
+  tw.Load(R"({"entities": [
+    {"name": "Hud", "components": [{"type": "Target"}]},
+    {"name": "Kit", "template": "kit", "overrides": {"Holder.count": 7, "Holder[1].target": "Hud",
+      "Head/Holder.other": "Hud", "Head/Holder.enabled": false}},
+    {"name": "Plain", "template": "kit"},
+    {"name": "Outside", "components": [{"type": "Holder", "other": "Kit/Head"}]}]})");
+  wk::Entity* kit = tw.Find("Kit");
+  const auto holders = kit->GetComponents<Holder>();
+  ASSERT_EQ(holders.size(), 2u);
+  EXPECT_EQ(holders[0]->count, 7);
+  EXPECT_EQ(holders[0]->other.Get(), tw.Find("Kit/Head"));  // the template's own, remapped
+  EXPECT_EQ(holders[1]->target.Get(), tw.Find("Hud")->GetComponent<Target>());
+  Holder* head = tw.Find("Kit/Head")->GetComponent<Holder>();
+  EXPECT_EQ(head->other.Get(), tw.Find("Hud"));
+  EXPECT_FALSE(head->enabled());
+  // The template itself is untouched: another copy has its values.
+  EXPECT_EQ(tw.Find("Plain")->GetComponent<Holder>()->count, 2);
+  EXPECT_TRUE(tw.Find("Plain/Head")->GetComponent<Holder>()->enabled());
+  EXPECT_EQ(tw.Find("Outside")->GetComponent<Holder>()->other.Get(), tw.Find("Kit/Head"));
+}
+
+class BadOverrides : public TemplateOverrides, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadOverrides, NameWhatIsMissing) {
+  TestWorld tw;
+  const std::string scene =
+      std::string(R"({"entities": [{"name": "Kit", )") + GetParam().json + "}]}";
+  const wk::LoadResult r = tw.world().LoadSceneFromJson(scene, "bad");
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find(GetParam().expect), std::string::npos) << r.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadOverrides,
+    ::testing::Values(
+        BadCase{"no_child", R"("template": "kit", "overrides": {"Hat/Holder.count": 1})",
+                "bad.json: entity \"Kit\": override \"Hat/Holder.count\": the template \"kit\" "
+                "has no child \"Hat\""},
+        BadCase{"no_component", R"("template": "kit", "overrides": {"Head/Shape.color": 1})",
+                "entity \"Kit/Head\": override \"Head/Shape.color\": the template \"kit\" has no "
+                "component Shape there"},
+        BadCase{"past_the_last_of_a_type",
+                R"("template": "kit", "overrides": {"Holder[2].count": 1})",
+                "has no component Holder[2] there"},
+        BadCase{"bad_index", R"("template": "kit", "overrides": {"Holder[x].count": 1})",
+                "write the n-th component of a type as \"Type[n]\""},
+        BadCase{"no_field", R"("template": "kit", "overrides": {"Holder.cnt": 1})",
+                "entity \"Kit\": component Holder: override \"Holder.cnt\": Holder has no field "
+                "\"cnt\""},
+        BadCase{"no_dot", R"("template": "kit", "overrides": {"Head/Holder": 1})",
+                "name a field as \"<child path>/<Component>.<field>\""},
+        BadCase{"wrong_kind", R"("template": "kit", "overrides": {"Holder.count": "many"})",
+                "entity \"Kit\": component Holder: field \"count\": expected an integer"},
+        BadCase{"dangling", R"("template": "kit", "overrides": {"Holder.other": "Gone"})",
+                "component Holder: field \"other\": no entity at that path (\"Gone\")"},
+        BadCase{"no_template", R"("overrides": {"Holder.count": 1})",
+                "\"overrides\" change fields of a template's parts: give a \"template\" first"},
+        BadCase{"not_an_object", R"("template": "kit", "overrides": [1])",
+                "\"overrides\" must be an object"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SceneFiles, MissingSceneFileIsAnErrorNotACrash) {
   TestWorld tw;
   EXPECT_FALSE(tw.world().LoadSceneNow("no_such_scene").ok);

@@ -43,7 +43,8 @@ class SceneWriter : public ::testing::Test {
     std::filesystem::create_directories(dir_ / "templates/props");
     std::ofstream(dir_ / "templates/props/box.json")
         << R"({"entity": {"name": "Box", "components": [{"type": "Probe", "count": 4}],
-              "children": [{"name": "Lid", "position": [0, 1, 0]}]}})";
+              "children": [{"name": "Lid", "position": [0, 1, 0],
+                            "components": [{"type": "Probe"}]}]}})";
     wk::Paths::SetContent(dir_.string());
   }
   void TearDown() override {
@@ -67,15 +68,20 @@ TEST_F(SceneWriter, FromScratchWritesOnlyWhatDiffersAndKeepsTemplateLinks) {
     "position": [2.0, 0.0, 0.0], "components": [{"type": "Probe", "count": 9}]})"));
 }
 
-TEST_F(SceneWriter, AChangedTemplateCopyIsWrittenWhole) {
+TEST_F(SceneWriter, AChangedPartOfATemplateCopyIsWrittenAsAnOverride) {
   TestWorld tw;
-  tw.Load(R"({"entities": [{"name": "Crate", "template": "props/box"}]})");
+  tw.Load(R"({"entities": [{"name": "Crate", "template": "props/box"}, {"name": "Far"}]})");
   tw.Find("Crate")->GetComponent<Probe>()->count = 5;
+  tw.Find("Crate")->GetComponent<Probe>()->other = tw.Find("Far");
   const wk::Json j = wk::SaveSceneJson(tw.world().active_scene());
-  const wk::Json& crate = j["entities"][0];
-  EXPECT_FALSE(crate.contains("template")) << crate.dump();
-  EXPECT_EQ(crate["components"][0]["count"], 5);
-  EXPECT_EQ(crate["children"][0]["name"], "Lid");
+  EXPECT_EQ(j["entities"][0], wk::Json::parse(R"({"name": "Crate", "template": "props/box",
+    "overrides": {"Probe.count": 5, "Probe.other": "Far"}})"));
+  // A part moved is more than an override can say: the copy is written whole.
+  tw.Find("Crate/Lid")->transform().set_local_position({0, 3, 0});
+  const wk::Json whole = wk::SaveSceneJson(tw.world().active_scene())["entities"][0];
+  EXPECT_FALSE(whole.contains("template")) << whole.dump();
+  EXPECT_EQ(whole["components"][0]["count"], 5);
+  EXPECT_EQ(whole["children"][0]["name"], "Lid");
 }
 
 struct EditCase {
@@ -97,7 +103,8 @@ TEST_P(EditedFile, ChangesOnlyWhatChanged) {
   const bool ok = file->Render(out, error);
   if (!GetParam().after) {
     EXPECT_FALSE(ok);
-    EXPECT_NE(error.find("comes from its template \"props/box\""), std::string::npos) << error;
+    EXPECT_NE(error.find("comes from its template \"props/box\" was changed"), std::string::npos)
+        << error;
     return;
   }
   ASSERT_TRUE(ok) << error;
@@ -250,6 +257,24 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"entities": [{"name": "A", "components": [{"type": "Probe", "other": "C"}]},
   {"name": "C"}]})"},
         EditCase{"inside_a_template_copy", kHand, [](wk::Scene& s) { P(s, "Crate").count = 8; },
+                 R"({ "entities": [
+    { "name": "A",   "position": [0, 1, 0],
+      "components": [ { "type": "Probe", "numbers": [1, 2, 3] } ] },
+    { "name": "Crate", "template": "props/box", "overrides": {"Probe.count": 8} } ] }
+)"},
+        EditCase{"an_override_changed_and_one_gone",
+                 R"({"entities": [{"name": "Crate", "template": "props/box",
+  "overrides": {"Probe.count": 7, "Probe.color": "#ff0000", "Lid/Probe.count": 2}}]})",
+                 [](wk::Scene& s) {
+                   P(s, "Crate").count = 4;
+                   P(s, "Crate").color = {0, 1, 0, 1};
+                 },
+                 R"({"entities": [{"name": "Crate", "template": "props/box",
+  "overrides": {"Probe.color": "#00ff00", "Lid/Probe.count": 2}}]})"},
+        EditCase{"a_part_of_a_template_copy_moved", kHand,
+                 [](wk::Scene& s) {
+                   s.Find("Crate/Lid")->transform().set_local_position({1, 1, 0});
+                 },
                  nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
