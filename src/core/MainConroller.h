@@ -85,8 +85,7 @@ class MainConroller : public wk::Component {
   static int TaskIdFor(int mission_level) { return mission_level == 1 ? 2 : mission_level; }
 
   void ShowGold();
-  // How many interstitials this controller asked for (the game has no ads manager yet to show
-  // them).
+  // How many interstitials this controller asked of the ads manager (shown or not).
   int interstitial_requests() const { return interstitial_requests_; }
 
  private:

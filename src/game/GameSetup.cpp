@@ -8,6 +8,7 @@
 #include "platform/app/Script.h"
 #include "platform/core/Log.h"
 #include "player/PlayerTypes.h"
+#include "services/ServicesTypes.h"
 
 namespace {
 std::string g_setup_error;
@@ -26,6 +27,7 @@ void InstallGame(wk::World& world, const GameOptions& options) {
 
   // Folder by folder from the bottom up.
   InstallCore();
+  InstallServices();
   InstallPlayer();
   InstallAnimals();
   InstallMissions();

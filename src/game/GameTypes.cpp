@@ -8,6 +8,7 @@
 #include "platform/PlatformTypes.h"
 #include "platform/scene/Component.h"
 #include "player/PlayerTypes.h"
+#include "services/ServicesTypes.h"
 
 // The one list of the game's component types, folder by folder from the bottom up. A type missing
 // here cannot appear in a scene file.
@@ -15,6 +16,7 @@ void RegisterGameTypes() {
   wk::RegisterPlatformTypes();
   wk::TypeRegistry& r = wk::TypeRegistry::Get();
   RegisterCoreTypes(r);
+  RegisterServicesTypes(r);
   RegisterHudTypes(r);
   RegisterPlayerTypes(r);
   RegisterAnimalsTypes(r);

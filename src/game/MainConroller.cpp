@@ -14,6 +14,7 @@
 #include "platform/input/Input.h"
 #include "platform/storage/SettingsStore.h"
 #include "player/PlayerController.h"
+#include "services/VHAdsManager.h"
 
 namespace {
 // The player's air-motion sound; Pause and Play both mute it.
@@ -117,6 +118,7 @@ void MainConroller::ShowGold() {
 // Asks the ads manager for an interstitial; whether one shows is the ads manager's to decide.
 void MainConroller::Interstitial() {
   ++interstitial_requests_;
+  if (VHAdsManager* ads = VHAdsManager::Instance()) ads->ShowInterstitial();
 }
 
 void MainConroller::Start() {

@@ -10,6 +10,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
+#include "services/VHAdsManager.h"
 #include "player/PlayerGroundChecker.h"
 #include "player/PlayerMath.h"
 
@@ -220,6 +221,7 @@ void PlayerController::Death() {
   MuteMotion(true);
   MainConroller* main = MainConroller::Instance();
   if (main && main->dead_screen) main->dead_screen->SetActive(true);
+  if (VHAdsManager* ads = VHAdsManager::Instance()) ads->ShowInterstitial();
   if (main) main->Pause();
 }
 

@@ -105,7 +105,8 @@ TEST_F(GameScenePlayerTest, StickForwardFiveSecondsMovesBaseSpeedTimesFive) {
 }
 
 TEST_F(GameScenePlayerTest, StandingStillDrainsWhileRegenerationKeepsHealthFull) {
-  tw.Advance(300.0 - 0.5);
+  // Game time: free play shows an interstitial at 240 s, and game time stands still under it.
+  while (wk::Time::Now() < 300.0 - 1e-6) tw.Frames(1);
   // The game's player: hunger 200 drains 1 every 2 s, energy 200 1 every 2.5 s, health 80 stays.
   EXPECT_NEAR(Cur(StatType::hunger), 50, 1);
   EXPECT_NEAR(Cur(StatType::energy), 80, 1);

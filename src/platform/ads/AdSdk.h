@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/EnumRange.h"
 #include "platform/core/Event.h"
 
 namespace wk {
@@ -20,6 +21,9 @@ enum class AdBannerPosition {
   kTopLeft,
   kTopRight
 };
+constexpr EnumRange EnumRangeOf(AdBannerPosition) {
+  return {0, 5};
+}
 const char* ToString(AdBannerPosition position);
 
 // Error codes carried by the failure events.

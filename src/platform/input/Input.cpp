@@ -41,6 +41,7 @@ struct State {
   std::array<bool, kKeyCount> down{};
   std::array<bool, kKeyCount> up{};
   bool any_down = false;  // this frame
+  bool covered = false;
   Vec2 gamepad{0, 0};
   std::map<std::string, float, std::less<>> injected;
   std::set<std::string, std::less<>> warned;
@@ -162,6 +163,27 @@ void Input::BeginFrame() {
     s.held[i] = s.raw[i] || s.went_down[i];
     s.went_down[i] = s.went_up[i] = false;
   }
+  if (s.covered) {
+    s.any_down = false;
+    s.down = {};
+    s.up = {};
+    s.held = {};
+  }
+}
+
+void Input::SetCovered(bool covered) {
+  State& s = S();
+  s.covered = covered;
+  if (covered) {
+    s.any_down = false;
+    s.down = {};
+    s.up = {};
+    s.held = {};
+  }
+}
+
+bool Input::Covered() {
+  return S().covered;
 }
 
 void Input::Reset() {
@@ -173,6 +195,7 @@ void Input::Reset() {
   s.down = {};
   s.up = {};
   s.any_down = false;
+  s.covered = false;
   s.gamepad = {0, 0};
   s.injected.clear();
   s.warned.clear();
@@ -189,6 +212,7 @@ float Input::GetAxis(std::string_view name) {
     WarnOnce("Input: unknown axis \"" + std::string(name) + "\" reads 0");
     return 0;
   }
+  if (s.covered) return 0;
   float best = 0;
   if (const Joystick* j = Joystick::Active()) Take(best, j->Axes()[axis]);
   const auto held = [&](Key k) { return s.held[int(k)]; };

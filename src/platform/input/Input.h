@@ -107,6 +107,11 @@ class Input {
   static void InjectAxis(std::string_view name, float value);
   static void ClearInjected();
   static void BeginFrame();
+  // While something covers the whole game (an advertisement), the game reads no key and no axis:
+  // keys read as up, with no edges, and both axes read 0. The keys' raw state is still followed,
+  // so a key held through the cover reads as held again afterwards. Set by UiService::SetCover.
+  static void SetCovered(bool covered);
+  static bool Covered();
   // Everything back to rest: no key held, no edges, sticks centred, nothing injected.
   static void Reset();
 };

@@ -14,6 +14,7 @@ UiService::Impl::Target UiService::Impl::Resolve(Vec2 p) const {
     if (!c || !c->IsActiveAndEnabled()) continue;
     Target t;
     t.hit = true;
+    if (!Reachable(c)) return t;
     if (h.kind != HitKind::Graphic) {
       t.kind = h.kind;
       t.c = c;
@@ -30,6 +31,15 @@ UiService::Impl::Target UiService::Impl::Resolve(Vec2 p) const {
     return t;
   }
   return {};
+}
+
+bool UiService::Impl::Reachable(const Component* c) const {
+  if (!covered) return true;
+  const Entity* root = cover.Get();
+  if (!root) return false;
+  for (const Entity* e = &c->entity(); e; e = e->parent())
+    if (e == root) return true;
+  return false;
 }
 
 namespace {

@@ -60,7 +60,19 @@ void UiService::QueueClick(std::string path, std::function<void(bool)> done) {
   impl_->queue.push_back({Impl::Queued::Kind::Click, {0, 0}, 0, std::move(path), std::move(done)});
 }
 
+void UiService::SetCover(Entity* root) {
+  impl_->cover = root;
+  impl_->covered = root != nullptr;
+  Input::SetCovered(root != nullptr);
+  if (root) CancelPointers();
+}
+
+Entity* UiService::cover() const {
+  return impl_->cover.Get();
+}
+
 void UiService::BeginFrame() {
+  if (impl_->covered && !impl_->cover) SetCover(nullptr);
   // Events queued by the handlers themselves wait for the next frame.
   impl_->dispatching.swap(impl_->queue);
   for (Impl::Queued& q : impl_->dispatching) {
@@ -93,7 +105,7 @@ void UiService::BeginFrame() {
     const Impl::Hit& h = impl_->hits[i];
     if (h.kind != Impl::HitKind::Button) continue;
     auto* b = static_cast<Button*>(h.c.Get());
-    if (!b || b->shortcut.empty() || !b->IsInteractable()) continue;
+    if (!b || b->shortcut.empty() || !b->IsInteractable() || !impl_->Reachable(b)) continue;
     const Key k = Input::KeyFromName(b->shortcut);
     if (k == Key::None || !Input::GetKeyDown(k)) continue;
     if (std::find(impl_->shortcut_keys_seen.begin(), impl_->shortcut_keys_seen.end(), k) !=
@@ -144,7 +156,7 @@ bool UiService::ClickButton(std::string_view entity_path_or_name) {
   Entity* e = w ? w->Find(entity_path_or_name) : nullptr;
   if (!e) return false;
   Button* b = ui_detail::PartsOf(*e).button;
-  if (!b || !b->IsInteractable()) return false;
+  if (!b || !b->IsInteractable() || !impl_->Reachable(b)) return false;
   b->pressed = true;
   b->pressed = false;
   return b->Click();

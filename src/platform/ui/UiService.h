@@ -109,6 +109,14 @@ class UiService : public Service {
   // Presses and releases the button at the entity path (or name); false if none / not interactable.
   bool ClickButton(std::string_view entity_path_or_name);
 
+  // A cover over the whole game (an advertisement): while set, pointer presses, scripted clicks
+  // and shortcuts reach only the UI inside `root`; everything else under it is blocked as if the
+  // cover were opaque, and Input reads no keys or axes (Input::SetCovered). Setting a cover lets
+  // go of every pointer already down, so a stick held when it appears goes back to rest. Null
+  // lifts it; a cover whose entity is destroyed lifts itself at the next frame's start.
+  void SetCover(Entity* root);
+  Entity* cover() const;
+
   // Registration by the components themselves.
   void AddCanvas(Canvas* c);
   void RemoveCanvas(Canvas* c);

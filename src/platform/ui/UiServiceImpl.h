@@ -141,6 +141,11 @@ struct UiService::Impl {
   std::vector<Queued> queue, dispatching;   // swapped each frame; capacities kept
   std::vector<ui_detail::CanvasKey> roots;  // reused by every pass: a layout allocates nothing
   bool laid_out = false;  // the lists and rects show the current frame (false again at its end)
+  EntityRef cover;        // see UiService::SetCover
+  bool covered = false;   // a cover was set (its entity may have gone since)
+
+  // Whether UI of `c` may take input: always without a cover, else only inside it.
+  bool Reachable(const Component* c) const;
 
   Target Resolve(Vec2 p) const;
   Capture* FindCapture(int id) {

@@ -1,0 +1,7 @@
+#pragma once
+// The services' component types (ads, links, the cross-promotion banner) and their report fields.
+#include "platform/scene/Reflect.h"
+
+void RegisterServicesTypes(wk::TypeRegistry& r);
+// The headless report's "ads" field.
+void InstallServices();
