@@ -14,6 +14,7 @@
 #include "platform/scene/World.h"
 #include "platform/ui/Ui.h"
 
+class AchievementController;
 class BotController;
 class PlayerController;
 class PopupInfo;
@@ -27,9 +28,9 @@ class MainConroller : public wk::Component {
   wk::Ref<MonoPull> pull;
   wk::Ref<BotController> spawn_controller;
   wk::Ref<TaskController> task_controller;
+  wk::Ref<AchievementController> achievement_controller;
   // References to controllers and screens whose types the game does not have yet are entities.
   wk::EntityRef ally_controller;
-  wk::EntityRef achievement_controller;
   wk::EntityRef quest_controller;
   wk::EntityRef radar;
   wk::Ref<PopupInfo> popup;

@@ -4,6 +4,7 @@
 #include "core/CoreTypes.h"
 #include "core/StaticData.h"
 #include "missions/MissionsTypes.h"
+#include "missions/QuestTypes.h"
 #include "platform/Services.h"
 #include "platform/app/Script.h"
 #include "platform/core/Log.h"
@@ -31,6 +32,7 @@ void InstallGame(wk::World& world, const GameOptions& options) {
   InstallPlayer();
   InstallAnimals();
   InstallMissions();
+  InstallQuests();
 
   if (!options.script.empty()) {
     wk::ScriptParse parse = wk::LoadScriptFile(options.script);

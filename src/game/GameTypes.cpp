@@ -5,6 +5,7 @@
 #include "core/MainConroller.h"
 #include "hud/HudTypes.h"
 #include "missions/MissionsTypes.h"
+#include "missions/QuestTypes.h"
 #include "platform/PlatformTypes.h"
 #include "platform/scene/Component.h"
 #include "player/PlayerTypes.h"
@@ -21,6 +22,7 @@ void RegisterGameTypes() {
   RegisterPlayerTypes(r);
   RegisterAnimalsTypes(r);
   RegisterMissionsTypes(r);
+  RegisterQuestTypes(r);
   // Last: its fields refer to the controllers of every folder.
   r.Add<MainConroller>("MainConroller");
 }

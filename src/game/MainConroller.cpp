@@ -8,6 +8,7 @@
 #include "hud/PopupInfo.h"
 #include "hud/Sounder.h"
 #include "missions/TaskController.h"
+#include "missions/AchievementController.h"
 #include "platform/ads/RateUs.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -91,8 +92,9 @@ void MainConroller::Awake() {
         if (npc) p->CorpseCheck(npc, npc->eatable_corpse);
       });
   }
-  // 7. ally_controller.Init(), 8. task_controller.Init(), 9. achievement_controller.Init(): none
-  //    of them is in the game yet.
+  // 7. ally_controller.Init(), 8. task_controller.Init(): not in the game yet.
+  // 9. The achievements.
+  if (AchievementController* a = achievement_controller.Get()) a->Init();
   // 10. No next mission after the last.
   if (StaticData::MissionLevel == StaticData::MaxLevel)
     if (wk::Button* b = next.Get()) b->interactable = false;
@@ -173,7 +175,7 @@ void MainConroller::Reward(IAnimal& sender, int exp, int gold_gain) {
   StaticData::AddGold(gold_gain);
   if (StaticData::PlayerLevel > level_before) {
     if (PopupInfo* p = popup.Get()) p->Show("Level UP!");
-    // achievement_controller.CheckUpLevel() once the game has achievements.
+    if (AchievementController* a = achievement_controller.Get()) a->CheckUpLevel();
     if (StaticData::MissionLevel == 0) Interstitial();
     if (PlayerController* p = PlayerController::Instance()) p->Gain();
   }

@@ -1,5 +1,7 @@
 #include "hud/HudTypes.h"
 
+#include "hud/AchievementAttribute.h"
+#include "hud/AchievementPanel.h"
 #include "hud/CD_Button.h"
 #include "hud/DamagePopup.h"
 #include "hud/HealthIndicator.h"
@@ -21,4 +23,6 @@ void RegisterHudTypes(wk::TypeRegistry& r) {
   r.Add<Indicator>("Indicator");
   r.Add<HealthIndicator>("HealthIndicator");
   r.Add<Radar>("Radar");
+  r.Add<AchievementAttribute>("AchievementAttribute");
+  r.Add<AchievementPanel>("AchievementPanel");
 }

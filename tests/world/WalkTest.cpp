@@ -66,7 +66,11 @@ TEST_F(Landscape, HalfAnHourOfWalkingNeverEndsBelowTheGround) {
       best = 1e9f;
       since_progress = 0;
     }
-    // Keep the animal fed and rested: this is a walk, not a survival test.
+    // Keep the animal fed, rested and whole: this is a walk, not a survival test. A fight on the
+    // way (where a run happens to cross an animal turns on anything that moves the world a bit)
+    // would otherwise end the walk with the player's death.
+    player->Stats()->SetCurrentValue(StatType::health,
+                                     player->Stats()->GetMaxValue(StatType::health));
     if (i % 600 == 0) {
       player->Stats()->SetCurrentValue(StatType::hunger, 150);
       player->Stats()->SetCurrentValue(StatType::energy, 150);
