@@ -6,6 +6,7 @@
 #include "core/StaticData.h"
 #include "hud/AchievementAttribute.h"
 #include "hud/PopupInfo.h"
+#include "missions/TaskController.h"
 #include "platform/core/Log.h"
 #include "platform/storage/SettingsStore.h"
 #include "player/PlayerController.h"
@@ -128,6 +129,9 @@ void AchievementController::Init() {
     player->OnGrap.Subscribe(this, [this](NPCBehaviour* npc) { CheckGrap(npc); });
     player->OnTimeGrap.Subscribe(this, [this](NPCBehaviour* npc) { CheckTimeGrap(npc); });
   }
+  TaskController* tasks =
+      main && main->task_controller ? main->task_controller.Get() : TaskController::Instance();
+  if (tasks) tasks->OnComplete.Subscribe(this, [this] { CheckCountQuest(); });
 }
 
 void AchievementController::ViewAchievement(std::string nameAchika) {

@@ -3,6 +3,7 @@
 #include "hud/AchievementPanel.h"
 #include "hud/PopupInfo.h"
 #include "missions/AchievementController.h"
+#include "missions/TaskController.h"
 #include "platform/ui/Ui.h"
 
 namespace {
@@ -279,10 +280,12 @@ TEST_F(AchievementTest, PassQuestGoesWhenItsOwnMissionIsWon) {
   list = {{"Seven", kPassQuest, "", 7}};
   StaticData::MissionLevel = 8;
   Start();
-  C()->CheckCountQuest();
+  TaskController* missions = TaskController::Instance();
+  ASSERT_NE(missions, nullptr);
+  missions->OnComplete.Raise();
   EXPECT_FALSE(A(0).isActive);
   StaticData::MissionLevel = 7;
-  C()->CheckCountQuest();
+  missions->OnComplete.Raise();
   EXPECT_TRUE(A(0).isActive);
   EXPECT_FALSE(Row(0)->Progress->entity().active_self());
 }

@@ -32,7 +32,8 @@ inline std::string QuestScene(const std::string& main_extra, const std::string& 
       {"name": "Main", "components": [{"type": "MainConroller", "player": "Player",
         "gold": "HUD/Gold", "popup": "HUD/Popup")JSON") +
          main_extra + R"JSON(}]},
-      {"name": "Spawner", "components": [{"type": "BotController"}]}]},
+      {"name": "Spawner", "components": [{"type": "BotController"}]},
+      {"name": "Missions", "components": [{"type": "TaskController"}]}]},
     {"name": "HUD", "children": [
       {"name": "Gold", "components": [{"type": "Text"}]},
       {"name": "Popup", "active": false, "components": [{"type": "PopupInfo",
