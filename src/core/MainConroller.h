@@ -15,6 +15,7 @@
 #include "platform/ui/Ui.h"
 
 class AchievementController;
+class AllyController;
 class BotController;
 class PlayerController;
 class PopupInfo;
@@ -29,8 +30,8 @@ class MainConroller : public wk::Component {
   wk::Ref<BotController> spawn_controller;
   wk::Ref<TaskController> task_controller;
   wk::Ref<AchievementController> achievement_controller;
+  wk::Ref<AllyController> ally_controller;
   // References to controllers and screens whose types the game does not have yet are entities.
-  wk::EntityRef ally_controller;
   wk::EntityRef quest_controller;
   wk::EntityRef radar;
   wk::Ref<PopupInfo> popup;

@@ -1,5 +1,6 @@
 #include "game/GameSetup.h"
 
+#include "allies/AlliesTypes.h"
 #include "animals/AnimalsTypes.h"
 #include "core/CoreTypes.h"
 #include "core/StaticData.h"
@@ -31,6 +32,7 @@ void InstallGame(wk::World& world, const GameOptions& options) {
   InstallServices();
   InstallPlayer();
   InstallAnimals();
+  InstallAllies();
   InstallMissions();
   InstallQuests();
 

@@ -1,5 +1,6 @@
 #include "game/GameTypes.h"
 
+#include "allies/AlliesTypes.h"
 #include "animals/AnimalsTypes.h"
 #include "core/CoreTypes.h"
 #include "core/MainConroller.h"
@@ -21,6 +22,7 @@ void RegisterGameTypes() {
   RegisterHudTypes(r);
   RegisterPlayerTypes(r);
   RegisterAnimalsTypes(r);
+  RegisterAlliesTypes(r);
   RegisterMissionsTypes(r);
   RegisterQuestTypes(r);
   // Last: its fields refer to the controllers of every folder.

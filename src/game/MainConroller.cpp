@@ -1,5 +1,6 @@
 #include "core/MainConroller.h"
 
+#include "allies/AllyController.h"
 #include "animals/BotController.h"
 #include "animals/NPCBehaviour.h"
 #include "core/Loading.h"
@@ -92,7 +93,9 @@ void MainConroller::Awake() {
         if (npc) p->CorpseCheck(npc, npc->eatable_corpse);
       });
   }
-  // 7. ally_controller.Init(), 8. task_controller.Init(): not in the game yet.
+  // 7. The ally roster, once the player is there to line the herd up behind.
+  if (AllyController* allies = ally_controller.Get()) allies->Init();
+  // 8. task_controller.Init(): not in the game yet.
   // 9. The achievements.
   if (AchievementController* a = achievement_controller.Get()) a->Init();
   // 10. No next mission after the last.

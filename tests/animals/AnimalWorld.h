@@ -24,6 +24,8 @@ struct AnimalWorldOptions {
   std::string extra;
   // Extra pool key groups (leading comma included).
   std::string pool_extra;
+  // Extra fields of the main controller (leading comma included).
+  std::string main_extra;
   // The spawn box of layer 20; the second group (layer 21) lies far away, east.
   std::string savanna_box = R"JSON("position": [0, 2, 0], "components": [{"type": "BoxCollider",
                                "is_trigger": true, "size": [120, 4, 120]}])JSON";
@@ -48,7 +50,8 @@ inline std::string AnimalWorldScene(const AnimalWorldOptions& o = {}) {
          "size": [50, 4, 50]}]}]}]},
     {"name": "Game", "children": [
       {"name": "Main", "components": [{"type": "MainConroller", "pull": "Game/Pool",
-        "player": "Player", "spawn_controller": "Game/Spawner"}]},
+        "player": "Player", "spawn_controller": "Game/Spawner")JSON" +
+         o.main_extra + R"JSON(}]},
       {"name": "Spawner", "components": [{"type": "BotController", "SL": "Regions", )JSON" +
          o.bot + R"JSON(}]},
       {"name": "Pool", "components": [{"type": "MonoPull"}], "children": [
