@@ -1,0 +1,73 @@
+// Steady play with the whole herd: five allies follow the player through free play and join its
+// fights, and still no frame touches the heap.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "allies/AllyController.h"
+#include "core/StaticData.h"
+#include "core/StaticDataTesting.h"
+#include "platform/input/Input.h"
+#include "support/CountAllocations.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+// Walk, turn while walking, stand still: a second each in turn.
+void Steer(int second) {
+  switch (second % 3) {
+    case 0:
+      wk::Input::InjectAxis("Vertical", 1);
+      wk::Input::InjectAxis("Horizontal", 0);
+      break;
+    case 1:
+      wk::Input::InjectAxis("Horizontal", 0.5f);
+      break;
+    default:
+      wk::Input::InjectAxis("Vertical", 0);
+      wk::Input::InjectAxis("Horizontal", 0);
+      break;
+  }
+}
+
+TEST(HerdSteadyPlay, FramesWithFiveAlliesFollowingAllocateNothing) {
+  wildkin_testing::ResetStaticData();
+  wk::Input::Reset();
+  StaticData::MissionLevel = 0;
+  TestWorld tw;
+  tw.store().SetString("TamedAllies", "0,1,2,3,4");
+  ASSERT_TRUE(tw.world().LoadSceneNow("game").ok);
+  AllyController* roster = AllyController::Instance();
+  ASSERT_NE(roster, nullptr);
+  for (const auto& a : roster->allies) ASSERT_TRUE(a && a->ally);
+  for (int s = 0; s < 30; ++s) {
+    Steer(s);
+    tw.Frames(60);
+  }
+
+  std::vector<int> allocating;
+  allocating.reserve(400);
+  const long before = g_allocations.load();
+  for (int s = 0; s < 6; ++s) {
+    Steer(s);
+    for (int f = 0; f < 60; ++f) {
+      const long at = g_allocations.load();
+      tw.Frames(1);
+      if (g_allocations.load() != at && allocating.size() < allocating.capacity())
+        allocating.push_back(s * 60 + f);
+    }
+  }
+  const long total = g_allocations.load() - before;
+  std::string frames;
+  for (int f : allocating) frames += " " + std::to_string(f);
+  EXPECT_EQ(total, 0) << "heap allocations in 360 frames of steady play; frames:" << frames;
+  // The herd kept up with the player.
+  const wk::Vec3 p = tw.Find("World/Player")->transform().position();
+  for (const auto& a : roster->allies)
+    EXPECT_LT(glm::length(a->transform().position() - p), 30.0f) << a->entity().name();
+  wk::Input::Reset();
+  wildkin_testing::ResetStaticData();
+}
+
+}  // namespace
