@@ -340,6 +340,11 @@ void NPCBehaviour::TakeAbsolve() {
   OnAbsolve.Raise(this);
 }
 
+wk::Entity* NPCBehaviour::HealthBar() {
+  HealthIndicator* ind = indicator.Get();
+  return ind ? &ind->entity() : nullptr;
+}
+
 namespace {
 void Collect(wk::Entity& e, NPCBehaviour& npc, bool& head_found, bool& ind_found) {
   if (!e.ActiveInHierarchy()) return;

@@ -87,10 +87,7 @@ class NPCBehaviour : public Food, public IAnimal {
   void FixedUpdate() override;
 
   void Init();
-  void TakeDamage(int damage);
   void Attack();
-  void TakeGrap();
-  void TakeAbsolve();
   void ToBattleState();
   void ToSimpleState();
   // Authoring: fills anim, anim_ref, head and indicator from the animal's own subtree.
@@ -131,6 +128,18 @@ class NPCBehaviour : public Food, public IAnimal {
   int Damage() const override { return damage; }
   bool IsAgressive() const override { return agressive; }
   wk::Component* AnimalComponent() override { return this; }
+  NPCBehaviour* Behaviour() override { return this; }
+  void TakeDamage(int damage) override;
+  void TakeGrap() override;
+  void TakeAbsolve() override;
+  // A pooled animal keeps isDead from its former life until its first hit; alive again it is
+  // not dead to the player.
+  bool IsDead() const override { return isDead && hp <= 0; }
+  void SetIsGrap(bool v) override { isGrap = v; }
+  void SetStay(bool v) override { Stay = v; }
+  wk::Rigidbody* Body() override { return rb(); }
+  wk::Animator* Animations() override { return anim.Get(); }
+  wk::Entity* HealthBar() override;
 
   // Puts room for `n` of each of this animal's routines into the routine allocator, so steady play
   // finds frames ready however many timers run out in the same frame.

@@ -2,11 +2,8 @@
 // What the player needs of a tamable animal: whether it is tamed or has had its young, taming it,
 // and the template of its young. The allies' behaviour component implements it; tests use small
 // stand-ins. The player finds it among its interactables through `AsAlly`.
+#include "platform/scene/Component.h"
 #include "platform/scene/Reflect.h"
-
-namespace wk {
-class Component;
-}
 
 class IAlly {
  public:

@@ -6,8 +6,12 @@
 #include "core/StatType.h"
 
 namespace wk {
+class Animator;
 class Component;
-}
+class Entity;
+class Rigidbody;
+}  // namespace wk
+class NPCBehaviour;
 
 class IAnimal {
  public:
@@ -23,6 +27,21 @@ class IAnimal {
   virtual bool IsAgressive() const { return false; }
   // The component behind the animal, for its entity (name, position); null for stand-ins.
   virtual wk::Component* AnimalComponent() { return nullptr; }
+
+  // What the player's attack and grab do to an animal. The player's events name the animal by
+  // its behaviour, which the folders below the animals know by forward declaration only.
+  virtual NPCBehaviour* Behaviour() { return nullptr; }
+  virtual void TakeDamage(int) {}
+  virtual void TakeGrap() {}
+  virtual void TakeAbsolve() {}
+  // `isDead`: killed and not yet back from the pool.
+  virtual bool IsDead() const { return false; }
+  virtual void SetIsGrap(bool) {}
+  virtual void SetStay(bool) {}
+  // The parts a carried animal has switched off: its body, its animations, its health bar.
+  virtual wk::Rigidbody* Body() { return nullptr; }
+  virtual wk::Animator* Animations() { return nullptr; }
+  virtual wk::Entity* HealthBar() { return nullptr; }
 };
 
 // The animals out in the world, in spawn order: what the spawn controller offers to readers below

@@ -97,7 +97,12 @@ void PlayerController::Describe(wk::TypeBuilder<PlayerController>& t) {
       .Method("Death", &PlayerController::Death)
       .Method("Revival", &PlayerController::Revival)
       .Method("Jump", &PlayerController::Jump)
-      .Method("Eat", &PlayerController::Eat);
+      .Method("Eat", &PlayerController::Eat)
+      .Method("Attack", &PlayerController::Attack)
+      .Method("Grap", &PlayerController::Grap)
+      .Method("Exempt", &PlayerController::Exempt)
+      .Method("Sleep", &PlayerController::Sleep)
+      .Method("AddAlly", &PlayerController::AddAlly);
 }
 
 PlayerController* PlayerController::Instance() {
@@ -323,7 +328,8 @@ void PlayerController::Interractable_Enter(IInterractable* x) {
   if (!present) linked_ojects.push_back(InterractableRef(x));
   const InterractableType kind = x->interractale_type();
   if (kind == InterractableType::Food) EatableFound(x);
-  // The ally check arrives with allies.
+  if (kind == InterractableType::Ally)
+    if (IAlly* a = AsAlly(x->GetMB())) AllyFound(*a);
 }
 
 void PlayerController::Interractable_Exit(IInterractable* x) {
@@ -363,6 +369,7 @@ void PlayerController::Eat() {
         if (auto* f = dynamic_cast<Food*>(x)) foods.push_back(f);
   if (foods.empty()) return;
   Food* item = foods.front();
+  wk::Ref<Food> eaten(item);
   for (const StatValuePair& p : item->values) stats->AddValue(p.type, p.value);
   const FoodType kind = item->type_of_food;
   switch (kind) {
@@ -387,4 +394,5 @@ void PlayerController::Eat() {
   if (wk::Animator* a = anim.Get()) a->SetTrigger("Event");
   ShowEatButton(foods.size() > 1);
   if (kind == FoodType::WaterEndless) ShowEatButton(true);
+  OnEat.Raise(eaten.Get());
 }

@@ -1,13 +1,19 @@
 #pragma once
 // The player animal: its stat block with the hunger, energy and regeneration ticks, damage through
 // armor, death and revival, growth with the player level, tank-style locomotion under the virtual
-// stick, and the list of interactables around it from which eating (and later attacking, grabbing
-// and taming) picks its target. One per "game" scene; the main controller calls Init.
+// stick, and the list of interactables around it from which eating, attacking, grabbing and
+// taming pick their target. One per "game" scene; the main controller calls Init.
+//
+// The player sits below the animals and the allies: it reaches an animal through core/IAnimal.h
+// and an ally through core/IAlly.h, and names an animal in its events by a forward-declared
+// NPCBehaviour pointer.
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/IAlly.h"
+#include "core/IAnimal.h"
 #include "core/PlayerStats.h"
 #include "core/StatType.h"
 #include "hud/CD_Button.h"
@@ -89,7 +95,8 @@ class PlayerController : public wk::Component {
   std::map<StatType, wk::Ref<Indicator>> indicators;
   std::vector<InterractableRef> linked_ojects;
   bool grabing = false;
-  wk::Ref<NPCBehaviour> GrabEnemy;
+  // The carried animal's behaviour component (an NPCBehaviour); see GrabbedAnimal().
+  wk::Ref<wk::Component> GrabEnemy;
   wk::Vec2 joystic_value{0, 0};
   float motion_speed = 0;
   float speed_multipler = 1;
@@ -104,6 +111,8 @@ class PlayerController : public wk::Component {
   // passes them to the mission controller (its grab timer stops, a sleep counts).
   wk::Event<NPCBehaviour*> OnDrop;
   wk::Event<> OnSlept;
+  // After every meal or drink of Eat, with the item (null when eating it destroyed it).
+  wk::Event<Food*> OnEat;
 
   static void Describe(wk::TypeBuilder<PlayerController>& t);
   static PlayerController* Instance();
@@ -118,6 +127,10 @@ class PlayerController : public wk::Component {
   void Awake() override;
   void Update() override;
   void OnCollisionEnter(const wk::Collision&) override;
+  // Every physics step, for each trigger contact staying on the player or its searcher: the
+  // ally check on the first ally in range, so the ally button comes back and the level message
+  // returns once its gate opens.
+  void OnTriggerStay(wk::Collider&) override;
 
   void Init();
   void Gain();
@@ -127,6 +140,24 @@ class PlayerController : public wk::Component {
   void Revival();
   void Jump();
   void Eat();
+
+  // The action buttons.
+  void Attack();
+  void Grap();
+  void Sleep();
+  void AddAlly();
+  // Drops the carried animal; Grap calls it while carrying.
+  void Exempt();
+  // The young of a tamed ally, made from its offspring_template beside the player; also called by
+  // the ally roster when it brings back the stored young at level start.
+  IAlly* MakeBaby(IAlly& ally);
+  // The tame and breed button, or the message naming the level that unlocks them.
+  void AllyFound(IAlly& ally);
+  // Half a second after a grab the carried animal's pose freezes (its animator goes off).
+  wk::Routine cr_OnTime(IAnimal* enemy);
+
+  IAnimal* GrabbedAnimal() const;
+  bool ally_button_shown() const;
 
   void UpdateIndicator(StatType type, int val);
   void Interractable_Enter(IInterractable* x);
@@ -145,6 +176,13 @@ class PlayerController : public wk::Component {
   wk::Routine cr_HungerConsume();
   wk::Routine cr_EnergyConsume();
   wk::Routine cr_RegenHPConsume();
+  wk::Routine cr_sleepTime();
+  wk::Routine cr_AllyPopupInfoTimer();
+  // The last entry of linked_ojects of kind Enemy that is an animal: the one that came last.
+  IAnimal* LastEnemy();
+  void ShowAllyButton(const wk::AssetRef& face);
+  void BlockAttack(bool block);
+  static void ShowSleepButton(bool show);
   void Drain(StatType type, const wk::Ref<Indicator>& bar);
   void ShowEatButton(bool show);
   void PruneLinked();

@@ -1,5 +1,7 @@
 #include "player/PlayerTypes.h"
 
+#include "core/MainConroller.h"
+#include "core/MonoPull.h"
 #include "platform/app/Report.h"
 #include "platform/scene/Component.h"
 #include "player/EnemiesInterractibleSercher.h"
@@ -10,7 +12,16 @@
 #include "player/PlayerController.h"
 #include "player/PlayerGroundChecker.h"
 #include "player/PlayerStartPosition.h"
+#include "player/Sleep.h"
 #include "player/water_barrel.h"
+
+namespace {
+bool SleepButtonShown() {
+  MainConroller* main = MainConroller::Instance();
+  wk::Button* b = main ? main->sleepButton.Get() : nullptr;
+  return b && b->entity().active_self();
+}
+}  // namespace
 
 void RegisterPlayerTypes(wk::TypeRegistry& r) {
   r.Add<HeightSlider>("HeightSlider");
@@ -21,6 +32,7 @@ void RegisterPlayerTypes(wk::TypeRegistry& r) {
   r.Add<PlayerStartPosition>("PlayerStartPosition");
   r.Add<PlayerClouds>("PlayerClouds");
   r.Add<PlayerGroundChecker>("PlayerGroundChecker");
+  r.Add<Sleep>("Sleep");
   r.Add<water_barrel>("water_barrel");
 }
 
@@ -33,6 +45,7 @@ void InstallPlayer() {
     j["position"] = {pos.x, pos.y, pos.z};
     j["facing"] = p->transform().euler_angles().y;
     j["linked_ojects"] = p->linked_ojects.size();
+    j["sleep_button"] = SleepButtonShown();
     if (PlayerStats* s = p->Stats()) {
       static constexpr const char* kNames[] = {"health", "hunger", "energy",
                                                "damage", "armor",  "regenHp"};
@@ -40,6 +53,18 @@ void InstallPlayer() {
         j[kNames[int(t)]] = {{"current", s->GetCurrentValue(t)}, {"max", s->GetMaxValue(t)}};
     }
     return j;
+  });
+  // The carried animal by the pool key it came from; null while nothing is carried.
+  wk::Report::Add("grabbing", [] {
+    PlayerController* p = PlayerController::Instance();
+    IAnimal* a = p && p->grabing ? p->GrabbedAnimal() : nullptr;
+    if (!a) return nlohmann::json();
+    const wk::Component* c = a->AnimalComponent();
+    if (MonoPull* pool = MonoPull::Instance())
+      for (const auto& [key, nodes] : pool->hash)
+        for (const PullNode& n : nodes)
+          if (n.obj.Get() == &c->entity()) return nlohmann::json(key);
+    return nlohmann::json(c->entity().name());
   });
   wk::Report::Add("linked_ojects", [] {
     PlayerController* p = PlayerController::Instance();
