@@ -84,6 +84,11 @@ std::vector<EditCommand> Build() {
   v.push_back(ByMethod("Set Anim", "NPCBehaviour", "SetAnim", false));
   v.push_back(ByMethod("Spawn", "BotController", "SpawnWithKey", true));
   v.push_back(ByMethod("AttachToGround", "SpawnZone", "AttachToGround", true));
+  for (const char* m :
+       {"Sort", "InitSetActiveObj", "InstatuateSetActiveObj", "SetReach", "DestroyOldMission"})
+    v.push_back(ByMethod(m, "SetObjActiveOnLevel", m, false));
+  v.push_back(ByMethod("InitPoints", "MissionPoints", "InitPoints", false));
+  v.push_back(ByMethod("Find", "LayerFinder", "Find", false));
   return v;
 }
 

@@ -2,6 +2,7 @@
 
 #include "allies/AllyController.h"
 #include "animals/BotController.h"
+#include "animals/ConfineBot.h"
 #include "animals/NPCBehaviour.h"
 #include "core/Loading.h"
 #include "core/StaticData.h"
@@ -95,13 +96,31 @@ void MainConroller::Awake() {
   }
   // 7. The ally roster, once the player is there to line the herd up behind.
   if (AllyController* allies = ally_controller.Get()) allies->Init();
-  // 8. task_controller.Init(): not in the game yet.
+  // 8. The mission controller.
+  TaskController* tc = task_controller.Get();
+  if (tc) {
+    tc->Init();
+    // The player's mission hooks: a release stops the clock of a held grab, a finished sleep
+    // completes a sleep mission. The player cannot see the mission controller.
+    if (p) {
+      p->OnDrop.Subscribe(tc, [tc](NPCBehaviour*) { tc->StopCr(); });
+      p->OnSlept.Subscribe(tc, [tc] { tc->Sleep(); });
+    }
+    // Confined animals report their eaten corpses here.
+    ConfineBot::ItemEated = [](Food* food) {
+      if (TaskController* t = TaskController::Instance()) t->ItemEated(food);
+    };
+  }
   // 9. The achievements.
   if (AchievementController* a = achievement_controller.Get()) a->Init();
   // 10. No next mission after the last.
   if (StaticData::MissionLevel == StaticData::MaxLevel)
     if (wk::Button* b = next.Get()) b->interactable = false;
-  // 11. task_controller.SetTask(TaskIdFor(MissionLevel)), 12. TaskCompleted to its OnComplete,
+  // 11. The level's mission. A mission met as it is installed completes here, before the win
+  //     handler listens: only the subscribers made before this step hear of it.
+  if (tc) tc->SetTask(TaskIdFor(StaticData::MissionLevel));
+  // 12. The win handler.
+  if (tc) tc->OnComplete.Subscribe(this, [this] { TaskCompleted(); });
   // 13. quest_controller.Init(), 14. QuestCompleted to its OnCompleteQuest: not in the game yet.
   // 15. The gold counter.
   ShowGold();
@@ -206,11 +225,14 @@ void MainConroller::RewardForGrab(IAnimal& sender) {
 }
 
 void MainConroller::CompleteMission() {
-  // task_controller.CompleteMission() once the game has missions.
-  wk::Log::Info("CompleteMission: no mission controller in this scene");
+  if (TaskController* tc = task_controller.Get())
+    tc->CompleteMission();
+  else
+    wk::Log::Error("CompleteMission: no mission controller in this scene");
 }
 
 void MainConroller::TaskCompleted() {
+  if (TaskController* tc = task_controller.Get()) tc->completed = true;
   if (StaticData::MissionLevel == StaticData::HigestLevel &&
       StaticData::MissionLevel < StaticData::MaxLevel)
     StaticData::HigestLevel += 1;

@@ -71,6 +71,7 @@ void TaskController::SetTask(int ID) {
     return;
   }
   current_task = tasks[size_t(ID)];
+  current_index = ID;
   total_req = current_task.TotalReq();
   MissionBox* box = task_box.Get();
   if (box) box->SetText(current_task.description);

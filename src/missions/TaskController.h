@@ -75,6 +75,8 @@ class TaskController : public wk::Component {
 
   // True once OnComplete has reached the main controller's win handler (the run's report).
   bool completed = false;
+  // The list index installed by SetTask (-1 before).
+  int current_index = -1;
 
  private:
   wk::Routine cr_FollowDestination();
