@@ -65,6 +65,7 @@ void TaskController::Init() {
 
 void TaskController::SetTask(int ID) {
   StopRoutine("cr_FollowDestination");
+  follow_pending_ = false;
   if (ID < 0 || ID >= int(tasks.size())) {
     wk::Log::Error("TaskController: no mission at index " + std::to_string(ID) + " (the list has " +
                    std::to_string(tasks.size()) + ")");
@@ -85,10 +86,17 @@ void TaskController::SetTask(int ID) {
     if (BotController* bc = BC.Get())
       if (NPCBehaviour* npc = bc->Spawn(current_task.Key())) npc->dontDestroy = true;
 
+  // A mission without a zone has no trigger in the world at all.
+  if (wk::SphereCollider* z = Zone()) z->set_enabled(current_task.ZoneReq());
   if (current_task.ZoneReq()) {
     if (wk::SphereCollider* z = Zone()) z->radius = current_task.radius;
     MoveZoneTo(current_task.point);
-    StartRoutine("cr_FollowDestination", cr_FollowDestination());
+    // The main controller installs the mission while the scene is still being switched on; the
+    // routine then starts as soon as this component is.
+    if (IsActiveAndEnabled())
+      StartRoutine("cr_FollowDestination", cr_FollowDestination());
+    else
+      follow_pending_ = true;
     if (wk::Entity* a = arrow.Get()) a->SetActive(true);
   }
 
@@ -189,6 +197,12 @@ wk::Routine TaskController::CheckCountTime(int time) {
     Progress();
     --time;
   }
+}
+
+void TaskController::OnEnable() {
+  if (!follow_pending_) return;
+  follow_pending_ = false;
+  StartRoutine("cr_FollowDestination", cr_FollowDestination());
 }
 
 void TaskController::StopCr() {

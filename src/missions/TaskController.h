@@ -45,6 +45,7 @@ class TaskController : public wk::Component {
   const Task& Current_task() const { return current_task; }
 
   void Awake() override;
+  void OnEnable() override;
   void Update() override;
   void OnTriggerEnter(wk::Collider& other) override;
   void OnTriggerExit(wk::Collider& other) override;
@@ -83,6 +84,7 @@ class TaskController : public wk::Component {
   wk::Routine CheckCountTime(int time);
   void MoveZoneTo(wk::EntityRef target);
   wk::Ref<PlayerController> player_;
+  bool follow_pending_ = false;
   bool PlayerInside() const { return correct_zone; }
   static inline wk::StaticInstance<TaskController> instance;
 };
