@@ -3,5 +3,5 @@
 #include "platform/scene/Reflect.h"
 
 void RegisterServicesTypes(wk::TypeRegistry& r);
-// The headless report's "ads" field.
+// The headless report's "ads" and "banner" fields.
 void InstallServices();

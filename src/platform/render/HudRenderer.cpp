@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/render/Gl.h"
+#include "platform/web/WebImages.h"
 
 namespace wk {
 namespace {
@@ -136,6 +137,24 @@ Vec2 HudRenderer::MeasureText(std::string_view text, float px, bool bold) const 
 }
 
 const HudRenderer::Texture* HudRenderer::Sprite(std::string_view sprite) {
+  // Downloaded pictures: uploaded again whenever a new one replaced them.
+  if (const WebImage* web = WebImages::Find(sprite)) {
+    Texture& t = textures_[std::string(sprite)];
+    if (t.version != web->version) {
+      if (!t.id) glGenTextures(1, &t.id);
+      glBindTexture(GL_TEXTURE_2D, t.id);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, web->width, web->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   web->rgba.data());
+      t.size = {float(web->width), float(web->height)};
+      t.version = web->version;
+    }
+    return &t;
+  }
   const std::string key(sprite);
   auto it = textures_.find(key);
   if (it != textures_.end()) return it->second.id ? &it->second : nullptr;

@@ -47,6 +47,7 @@ class HudRenderer {
   struct Texture {
     unsigned id = 0;
     Vec2 size{0};
+    uint32_t version = 0;  // of a downloaded picture (WebImages)
   };
   ImFont* Font(float px, bool bold) const;
   void DrawText(ImDrawList* dl, const HudCommand& c) const;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/app/AppServices.h"
 #include "platform/core/Log.h"
 
 namespace wk {
@@ -104,6 +105,9 @@ std::optional<std::string> Refusal(const std::string& url, bool http_loopback_al
   loopback_http = false;
   const std::optional<Address> address = Parse(url);
   if (!address) return "malformed address";
+  // Headless runs are tests, benchmarks and soaks: they never depend on, or knock at, the world.
+  if (App::Headless() && !IsLoopbackHost(address->host))
+    return "headless runs reach only this machine";
   if (address->scheme == "https") return std::nullopt;
   if (address->scheme == "http") {
     if (!IsLoopbackHost(address->host)) return "plain http is only allowed to loopback";

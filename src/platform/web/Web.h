@@ -2,7 +2,8 @@
 // Downloads of a text or an image by address, for the cross-promotion banner and the like. One
 // libcurl multi handle, driven by Web::Poll() once per frame on the main thread: no threads of
 // ours, no blocking waits. Only https is fetched (plain http only to this machine's loopback, for
-// tests); every hop of a redirect passes the same check. A failed download completes with an empty
+// tests); every hop of a redirect passes the same check. Headless runs (App::Headless) fetch from
+// loopback only: a test or a soak never goes out on the network. A failed download completes with an empty
 // result and exactly one logged error line naming the reason and the address.
 //
 // Everything here belongs to the main thread.
