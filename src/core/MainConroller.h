@@ -17,9 +17,12 @@
 class AchievementController;
 class AllyController;
 class BotController;
+class DeadScreen;
+class LooseScrin;
 class PlayerController;
 class PopupInfo;
 class TaskController;
+class WinScreen;
 
 class MainConroller : public wk::Component {
  public:
@@ -36,10 +39,10 @@ class MainConroller : public wk::Component {
   wk::EntityRef radar;
   wk::Ref<PopupInfo> popup;
   wk::Ref<wk::Text> gold;
-  wk::EntityRef win_screen;
-  wk::EntityRef win_screen_quest;
-  wk::EntityRef lose_screen;
-  wk::EntityRef dead_screen;
+  wk::Ref<WinScreen> win_screen;
+  wk::Ref<WinScreen> win_screen_quest;
+  wk::Ref<LooseScrin> lose_screen;
+  wk::Ref<DeadScreen> dead_screen;
   wk::Ref<wk::Button> next;
   wk::EntityRef task_giver_windows;
   wk::Ref<wk::Button> sleepButton;

@@ -4,13 +4,19 @@
 #include "animals/AnimalsTypes.h"
 #include "core/CoreTypes.h"
 #include "core/StaticData.h"
+#include "hud/DeadScreen.h"
+#include "hud/HudTypes.h"
+#include "hud/UpgradePlayer.h"
+#include "hud/WinScreen.h"
 #include "missions/MissionsTypes.h"
 #include "missions/QuestTypes.h"
 #include "platform/Services.h"
 #include "platform/app/Script.h"
 #include "platform/core/Log.h"
+#include "player/PlayerController.h"
 #include "player/PlayerTypes.h"
 #include "services/ServicesTypes.h"
+#include "services/VHAdsManager.h"
 
 namespace {
 std::string g_setup_error;
@@ -30,7 +36,29 @@ void InstallGame(wk::World& world, const GameOptions& options) {
   // Folder by folder from the bottom up.
   InstallCore();
   InstallServices();
+  InstallHud();
   InstallPlayer();
+  // The HUD's panels and the death screen reach the player, which sits above them, through here.
+  UpgradePlayer::Stats = [] {
+    PlayerController* p = PlayerController::Instance();
+    return p ? p->Stats() : nullptr;
+  };
+  UpgradePlayer::StatIncreased = [](StatType t) {
+    if (PlayerController* p = PlayerController::Instance()) p->StatIncreased(t);
+  };
+  DeadScreen::Revival = [] {
+    if (PlayerController* p = PlayerController::Instance()) p->Revival();
+  };
+  // The end screens' advertisements.
+  WinScreen::ShowRewarded = [](std::function<void()> completed) {
+    if (VHAdsManager* ads = VHAdsManager::Instance())
+      ads->ShowRewarded([completed = std::move(completed)](bool done) {
+        if (done) completed();
+      });
+  };
+  DeadScreen::ShowInterstitial = [] {
+    if (VHAdsManager* ads = VHAdsManager::Instance()) ads->ShowInterstitial();
+  };
   InstallAnimals();
   InstallAllies();
   InstallMissions();

@@ -6,9 +6,12 @@
 #include "animals/NPCBehaviour.h"
 #include "core/Loading.h"
 #include "core/StaticData.h"
+#include "hud/DeadScreen.h"
 #include "hud/InGamePopup.h"
+#include "hud/LooseScrin.h"
 #include "hud/PopupInfo.h"
 #include "hud/Sounder.h"
+#include "hud/WinScreen.h"
 #include "missions/TaskController.h"
 #include "missions/AchievementController.h"
 #include "platform/ads/RateUs.h"
@@ -242,8 +245,9 @@ void MainConroller::TaskCompleted() {
 
 void MainConroller::InvokeWinShow() {
   Interstitial();
-  // win_screen shows task_controller.current_task.reward once the game has both.
   wk::Log::Info("WIN");
+  TaskController* tasks = task_controller.Get();
+  if (WinScreen* w = win_screen.Get()) w->Show(tasks ? tasks->current_task.reward : 0);
 }
 
 void MainConroller::QuestCompleted(int reward) {
@@ -253,8 +257,7 @@ void MainConroller::QuestCompleted(int reward) {
 
 void MainConroller::WinShowQuest(int Reward) {
   Interstitial();
-  // win_screen_quest shows Reward once the game has it.
-  (void)Reward;
+  if (WinScreen* w = win_screen_quest.Get()) w->Show(Reward);
 }
 
 void MainConroller::LoadLast() {

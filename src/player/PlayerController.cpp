@@ -5,6 +5,7 @@
 
 #include "core/MainConroller.h"
 #include "core/StaticData.h"
+#include "hud/DeadScreen.h"
 #include "hud/Sounder.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -225,7 +226,7 @@ void PlayerController::MuteMotion(bool mute) {
 void PlayerController::Death() {
   MuteMotion(true);
   MainConroller* main = MainConroller::Instance();
-  if (main && main->dead_screen) main->dead_screen->SetActive(true);
+  if (main && main->dead_screen) main->dead_screen->entity().SetActive(true);
   if (VHAdsManager* ads = VHAdsManager::Instance()) ads->ShowInterstitial();
   if (main) main->Pause();
 }
@@ -234,7 +235,7 @@ void PlayerController::Revival() {
   if (stats) stats->Item(StatType::health, stats->GetMaxValue(StatType::health));
   MuteMotion(false);
   MainConroller* main = MainConroller::Instance();
-  if (main && main->dead_screen) main->dead_screen->SetActive(false);
+  if (main && main->dead_screen) main->dead_screen->entity().SetActive(false);
   if (main) main->Play(true);
 }
 
