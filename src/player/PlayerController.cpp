@@ -11,9 +11,9 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
-#include "services/VHAdsManager.h"
 #include "player/PlayerGroundChecker.h"
 #include "player/PlayerMath.h"
+#include "services/VHAdsManager.h"
 
 namespace {
 

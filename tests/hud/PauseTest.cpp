@@ -3,6 +3,8 @@
 #include "hud/DebugPanel.h"
 #include "hud/PausePanel.h"
 #include "hud/WinScreen.h"
+#include "platform/ads/AdSdk.h"
+#include "platform/ads/ScriptedAdSdk.h"
 #include "platform/app/Report.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Time.h"
@@ -12,10 +14,16 @@
 
 namespace {
 
-// The game scene's own HUD, with its pause menu, screens and developer panel.
+// The game scene's own HUD, with its pause menu, screens and developer panel, in a release build
+// whose ad network shows nothing unless asked to.
 class PauseTest : public CoreTest {
  protected:
   PausePanel* pause = nullptr;
+  void SetUp() override {
+    CoreTest::SetUp();
+    wk::AdSdk::Install(std::make_unique<wk::ScriptedAdSdk>());
+    tw->store().SetInt("app.development_build", 0);
+  }
   void LoadGame() {
     StaticData::MissionLevel = 3;
     wk::Time::SetScale(1);
@@ -25,8 +33,9 @@ class PauseTest : public CoreTest {
     tw->Frames(2);
   }
   void TearDown() override {
-    wk::AudioListener::set_volume(1);
     CoreTest::TearDown();
+    wk::AdSdk::Install(nullptr);
+    wk::AudioListener::set_volume(1);
   }
   wk::Entity* Panel() { return tw->Find("HUD/PauseMenu/PausePanel"); }
   // A press as the player makes it: queued, dispatched at the next frame's start.
@@ -131,6 +140,7 @@ TEST_F(PauseTest, DeveloperAids) {
   tw->store().SetInt("app.development_build", 1);
   tw->store().SetString("ads.sdk_key", "kept");
   LoadGame();
+  Press("AdsManager/AdCanvas/CloseButton");  // the development build's stand-in advertisement
   auto* dev = tw->Find("HUD/DebugMenu")->GetComponent<DebugPanel>();
   StaticData::GoldCurrent = 10;
   Press("HUD/DebugMenu/Toggle");
