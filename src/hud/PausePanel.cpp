@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/MainConroller.h"
+#include "hud/AchievementPanel.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Time.h"
 #include "platform/storage/SettingsStore.h"
@@ -14,10 +15,10 @@ void OpenScreens::Prune() {
   });
 }
 
-void OpenScreens::Opened(wk::Entity& screen) {
+void OpenScreens::Opened(wk::Entity& screen, std::string name) {
   Closed(screen);
   if (open_.capacity() == 0) open_.reserve(8);
-  open_.push_back({wk::EntityRef(&screen), false});
+  open_.push_back({wk::EntityRef(&screen), false, std::move(name)});
 }
 
 void OpenScreens::MarkEndScreen(wk::Entity& screen) {
@@ -31,7 +32,9 @@ void OpenScreens::Closed(wk::Entity& screen) {
 
 std::string OpenScreens::Current() {
   Prune();
-  return open_.empty() ? std::string() : open_.back().entity.Get()->name();
+  if (open_.empty()) return {};
+  const Entry& e = open_.back();
+  return e.name.empty() ? e.entity.Get()->name() : e.name;
 }
 
 bool OpenScreens::EndScreenUp() {
@@ -45,15 +48,13 @@ void PausePanel::Describe(wk::TypeBuilder<PausePanel>& t) {
       .Field("upgradeBox", &PausePanel::upgradeBox)
       .Field("statisticBox", &PausePanel::statisticBox)
       .Field("soundLabel", &PausePanel::soundLabel)
-      .Field("achievements", &PausePanel::achievements)
       .Field("achievementsButton", &PausePanel::achievementsButton)
       .Method("Open", &PausePanel::Open)
       .Method("Resume", &PausePanel::Resume)
       .Method("ToggleSound", &PausePanel::ToggleSound)
       .Method("OpenUpgrades", &PausePanel::OpenUpgrades)
       .Method("CloseUpgrades", &PausePanel::CloseUpgrades)
-      .Method("OpenAchievements", &PausePanel::OpenAchievements)
-      .Method("CloseAchievements", &PausePanel::CloseAchievements);
+      .Method("OpenAchievements", &PausePanel::OpenAchievements);
 }
 
 bool PausePanel::SoundOn() {
@@ -63,7 +64,6 @@ bool PausePanel::SoundOn() {
 void PausePanel::Awake() {
   wk::AudioListener::set_volume(SoundOn() ? 1.0f : 0.0f);
   ShowSound();
-  if (wk::Entity* b = achievementsButton.Get()) b->SetActive(achievements.Get() != nullptr);
 }
 
 void PausePanel::Update() {
@@ -82,6 +82,8 @@ void PausePanel::Open() {
   wk::Entity* p = panel.Get();
   if (!p) return;
   if (MainConroller* main = MainConroller::Instance()) main->Pause();
+  if (wk::Entity* b = achievementsButton.Get())
+    b->SetActive(AchievementPanel::Instance() != nullptr);
   p->SetActive(true);
   OpenScreens::Opened(*p);
   ShowSound();
@@ -97,7 +99,8 @@ void PausePanel::Hide(const wk::EntityRef& ref) {
 void PausePanel::Resume() {
   if (!IsOpen()) return;
   Hide(upgrades);
-  Hide(achievements);
+  if (AchievementPanel* a = AchievementPanel::Instance())
+    if (a->IsOpen()) a->Close();
   Hide(panel);
   if (MainConroller* main = MainConroller::Instance()) main->Play(true);
 }
@@ -128,12 +131,8 @@ void PausePanel::CloseUpgrades() {
 }
 
 void PausePanel::OpenAchievements() {
-  wk::Entity* a = achievements.Get();
+  AchievementPanel* a = AchievementPanel::Instance();
   if (!IsOpen() || !a) return;
-  a->SetActive(true);
-  OpenScreens::Opened(*a);
-}
-
-void PausePanel::CloseAchievements() {
-  Hide(achievements);
+  a->Open();
+  if (wk::Entity* p = a->panel.Get()) OpenScreens::Opened(*p, "AchievementPanel");
 }

@@ -18,7 +18,8 @@
 // and go when they hide. The newest one still up is "the open screen" (null when none).
 class OpenScreens {
  public:
-  static void Opened(wk::Entity& screen);
+  // `name` stands for the entity's own name in Current() when given.
+  static void Opened(wk::Entity& screen, std::string name = {});
   static void Closed(wk::Entity& screen);
   // The entity name of the newest open screen, or "" when none is up.
   static std::string Current();
@@ -30,6 +31,7 @@ class OpenScreens {
   struct Entry {
     wk::EntityRef entity;
     bool end_screen = false;
+    std::string name;
   };
   static void Prune();
   static inline std::vector<Entry> open_;
@@ -42,8 +44,7 @@ class PausePanel : public wk::Component {
   wk::Ref<UpgradeBox> upgradeBox;
   wk::Ref<StatisticBox> statisticBox;
   wk::Ref<wk::Text> soundLabel;
-  // The achievements panel, when the scene has one: the button that opens it shows only then.
-  wk::EntityRef achievements;
+  // Opens the achievements panel; shown only when the scene has one.
   wk::EntityRef achievementsButton;
 
   static constexpr const char* kSoundKey = "Sound";
@@ -58,7 +59,6 @@ class PausePanel : public wk::Component {
   void OpenUpgrades();
   void CloseUpgrades();
   void OpenAchievements();
-  void CloseAchievements();
 
   static bool SoundOn();
   bool IsOpen() const;

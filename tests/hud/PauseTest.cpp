@@ -19,9 +19,12 @@ namespace {
 class PauseTest : public CoreTest {
  protected:
   PausePanel* pause = nullptr;
+  wk::ScriptedAdSdk* sdk = nullptr;
   void SetUp() override {
     CoreTest::SetUp();
-    wk::AdSdk::Install(std::make_unique<wk::ScriptedAdSdk>());
+    auto owned = std::make_unique<wk::ScriptedAdSdk>();
+    sdk = owned.get();
+    wk::AdSdk::Install(std::move(owned));
     tw->store().SetInt("app.development_build", 0);
   }
   void LoadGame() {
@@ -76,8 +79,16 @@ TEST_F(PauseTest, EscapeAndTheMenuButtonOpenThePanelAndResumeClosesIt) {
   Key("Escape");  // back from the upgrades to the pause panel
   EXPECT_FALSE(tw->Find("HUD/PauseMenu/UpgradePanel")->active_self());
   EXPECT_TRUE(Panel()->active_self());
+  // The achievements open over the pause panel and close with it.
+  Press("HUD/PauseMenu/PausePanel/Box/Buttons/Achievements");
+  wk::Entity* achievements = tw->Find("Game/Achievements/Canvas/Panel");
+  ASSERT_NE(achievements, nullptr);
+  EXPECT_TRUE(achievements->active_self());
+  EXPECT_EQ(OpenScreens::Current(), "AchievementPanel");
+  EXPECT_EQ(wk::Time::Scale(), 0.0f);
   Press("HUD/PauseMenu/PausePanel/Box/Buttons/Resume");
   EXPECT_EQ(wk::Time::Scale(), 1.0f);
+  EXPECT_FALSE(achievements->active_self());
 }
 
 TEST_F(PauseTest, RestartAndMenuLeaveThroughTheMainController) {
@@ -126,6 +137,39 @@ TEST_F(PauseTest, SoundSwitchIsStoredAndOutlastsAnAdvertisement) {
   Press("HUD/PauseMenu/PausePanel/Box/Buttons/Sound");
   EXPECT_EQ(tw->store().GetInt("Sound", 0), 1);
   EXPECT_FLOAT_EQ(wk::AudioListener::volume(), 1.0f);
+}
+
+TEST_F(PauseTest, WinScreenDoublesOnlyAfterAVideoThatPlayedOut) {
+  LoadGame();
+  sdk->RaiseSdkInitialized();
+  StaticData::GoldCurrent = 0;
+  auto* win = tw->Find("HUD/WinScreen")->GetComponent<WinScreen>();
+  win->Show(50);
+  tw->Advance(2.5);
+  EXPECT_EQ(StaticData::GoldCurrent, 50);
+  const std::string unit = "wildkin-rewarded";
+  // Closed before it played out: nothing more, and the offer stays.
+  Press("HUD/WinScreen/Box/DoubleReward");
+  EXPECT_TRUE(sdk->Called("ShowRewarded " + unit));
+  sdk->RaiseRewardedDisplayed(unit);
+  sdk->RaiseRewardedHidden(unit);
+  tw->Frames(2);
+  EXPECT_EQ(StaticData::GoldCurrent, 50);
+  EXPECT_TRUE(tw->Find("HUD/WinScreen/Box/DoubleReward")->active_self());
+  // Failed to display: nothing either.
+  Press("HUD/WinScreen/Box/DoubleReward");
+  sdk->RaiseRewardedDisplayFailed(unit);
+  tw->Frames(2);
+  EXPECT_EQ(StaticData::GoldCurrent, 50);
+  // Played out: the reward once more, and the offer goes.
+  Press("HUD/WinScreen/Box/DoubleReward");
+  sdk->RaiseRewardedDisplayed(unit);
+  sdk->RaiseRewardedReceivedReward(unit);
+  sdk->RaiseRewardedHidden(unit);
+  tw->Frames(2);
+  EXPECT_EQ(StaticData::GoldCurrent, 100);
+  EXPECT_EQ(win->money->text, "100");
+  EXPECT_FALSE(tw->Find("HUD/WinScreen/Box/DoubleReward")->active_self());
 }
 
 TEST_F(PauseTest, DeveloperPanelOnlyInDevelopmentBuilds) {
