@@ -1,6 +1,7 @@
 #include "game/GameTypes.h"
 
 #include "allies/AlliesTypes.h"
+#include "ambience/AmbienceTypes.h"
 #include "animals/AnimalsTypes.h"
 #include "core/CoreTypes.h"
 #include "core/MainConroller.h"
@@ -25,6 +26,7 @@ void RegisterGameTypes() {
   RegisterAlliesTypes(r);
   RegisterMissionsTypes(r);
   RegisterQuestTypes(r);
+  RegisterAmbienceTypes(r);
   // Last: its fields refer to the controllers of every folder.
   r.Add<MainConroller>("MainConroller");
 }

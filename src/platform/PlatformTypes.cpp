@@ -4,6 +4,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/Environment.h"
+#include "platform/graphics/Light.h"
 #include "platform/graphics/ParticleSystem.h"
 #include "platform/graphics/Shape.h"
 #include "platform/input/Input.h"
@@ -21,6 +22,7 @@ void RegisterPlatformTypes() {
   r.Add<ParticleSystem>("ParticleSystem");
   r.Add<Shape>("Shape");
   r.Add<Environment>("Environment");
+  r.Add<Light>("Light");
   r.Add<RectTransform>("RectTransform");
   r.Add<Canvas>("Canvas");
   r.Add<Graphic>("Graphic");
