@@ -28,13 +28,22 @@ void InGamePopup::Show(wk::Vec3 point, wk::Color col, std::string val, float ttl
   if (wk::TextMesh* tm = text.Get()) tm->sorting_order = kSortingOrder;
 }
 
+wk::Entity* InGamePopup::Camera() {
+  wk::Entity* cam = camera_.Get();
+  if (!cam || !cam->ActiveInHierarchy() || !cam->CompareTag("MainCamera")) {
+    cam = wk::World::Current().FindWithTag("MainCamera");
+    camera_ = cam;
+  }
+  return cam;
+}
+
 wk::Routine InGamePopup::cr_Flash() {
   float t = 0;
   const wk::Color base = color;
   while (t < special_ttl) {
     co_await wk::NextFrame();
     // The player's camera; until the player exists, the scene's main camera.
-    if (wk::Entity* cam = wk::World::Current().FindWithTag("MainCamera")) {
+    if (wk::Entity* cam = Camera()) {
       transform().LookAt(cam->transform().position());
       const float yaw = transform().euler_angles().y;
       transform().set_euler_angles({0, yaw + 180.0f, 0});

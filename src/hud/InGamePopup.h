@@ -23,4 +23,8 @@ class InGamePopup : public wk::Component {
 
  private:
   wk::Routine cr_Flash();
+  // The camera it turns to, looked up again only once it is gone, off or no longer the main one:
+  // a search walks every entity of the world and builds a list, each frame of each popup.
+  wk::Entity* Camera();
+  wk::EntityRef camera_;
 };

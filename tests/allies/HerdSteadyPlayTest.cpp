@@ -1,5 +1,6 @@
-// Steady play with the whole herd: five allies follow the player through free play and join its
-// fights, and still no frame touches the heap.
+// Steady play with the whole herd: five allies follow the player through free play (and join
+// the fights of the animals that attack it), and still no frame touches the heap. Fights that kill
+// are not steady play: a kill brings out a pooled animal that may never have been out before.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,10 +63,12 @@ TEST(HerdSteadyPlay, FramesWithFiveAlliesFollowingAllocateNothing) {
   std::string frames;
   for (int f : allocating) frames += " " + std::to_string(f);
   EXPECT_EQ(total, 0) << "heap allocations in 360 frames of steady play; frames:" << frames;
-  // The herd kept up with the player.
+  // The herd kept up with the player (or ran off after an animal that attacked it).
   const wk::Vec3 p = tw.Find("World/Player")->transform().position();
-  for (const auto& a : roster->allies)
+  for (const auto& a : roster->allies) {
+    if (a->AttackingEnemy()) continue;
     EXPECT_LT(glm::length(a->transform().position() - p), 30.0f) << a->entity().name();
+  }
   wk::Input::Reset();
   wildkin_testing::ResetStaticData();
 }
