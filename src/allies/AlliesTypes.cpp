@@ -56,6 +56,7 @@ void InstallAllies() {
     j["tamed"] = herd.size();
     j["roster"] = c ? c->allies.size() : 0;
     j["herd"] = std::move(herd);
+
     return j;
   });
   wk::Report::Add("offspring", [] {

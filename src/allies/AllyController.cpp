@@ -114,7 +114,7 @@ void AllyController::Init() {
   for (int i = 0; i < std::min(children, int(allies.size())); ++i) {
     Ally* parent = allies[size_t(i)].Get();
     if (!parent) continue;
-    IAlly* young = make_baby ? make_baby(*parent) : nullptr;
+    IAlly* young = player ? player->MakeBaby(*parent) : nullptr;
     if (young)
       if (auto* a = dynamic_cast<Ally*>(young->AllyComponent())) offspring_.push_back(a);
   }

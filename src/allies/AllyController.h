@@ -3,7 +3,6 @@
 // runs, re-creates the offspring and lines both up behind the player; from then on it stores the
 // set of tamed allies ("TamedAllies") whenever one more is tamed. An ally's ID is its place in
 // `allies`. The ally and offspring counts that limit taming belong to the progression store.
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,10 +19,6 @@ class AllyController : public wk::Component {
   static constexpr const char* kTamedAlliesKey = "TamedAllies";
   // Mission levels that start with the first three allies of the roster in the herd.
   static constexpr int kHerdLevels[] = {11, 20, 22, 25, 30};
-
-  // How offspring are made: the player's breeding, unless a test puts another in its place.
-  using BabyMaker = std::function<IAlly*(IAlly& parent)>;
-  static inline BabyMaker make_baby;
 
   static void Describe(wk::TypeBuilder<AllyController>& t);
   static AllyController* Instance() { return cInstance.Get(); }

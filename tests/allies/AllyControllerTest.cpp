@@ -8,21 +8,6 @@
 
 namespace {
 
-// Breeds as the player does: the parent's young from its template, five units to the player's
-// side, half its size, tamed at once.
-IAlly* StandInMakeBaby(IAlly& parent) {
-  parent.SetChildFlag(true);
-  wk::Entity* copy = wk::World::Current().Instantiate(parent.OffspringTemplate());
-  if (!copy) return nullptr;
-  copy->SetParent(parent.AllyComponent()->entity().parent());
-  copy->transform().set_local_scale(copy->transform().local_scale() * 0.5f);
-  copy->set_name("Child");
-  IAlly* young = copy->GetComponent<Ally>();
-  young->AddToHerd();
-  young->SetChildFlag(true);
-  return young;
-}
-
 struct RestoreCase {
   const char* name;
   const char* stored;  // null: no key
@@ -129,7 +114,6 @@ INSTANTIATE_TEST_SUITE_P(Herds, HerdRows,
                                            RowCase{"0,1,2,3,4", {-2, -1, 0, 1, 2}}));
 
 TEST_F(AllyTest, StoredOffspringComeFromTheFirstAlliesFiftyBehindTenApart) {
-  AllyController::make_baby = StandInMakeBaby;
   stored_ints = {{"ChildCount", 2}};
   LoadAt(5);
   const auto& young = roster->offspring();

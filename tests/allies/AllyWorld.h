@@ -25,10 +25,6 @@ inline AnimalWorldOptions AllyWorldOptions() {
 
 class AllyTest : public AnimalTest {
  protected:
-  void TearDown() override {
-    AllyController::make_baby = nullptr;
-    AnimalTest::TearDown();
-  }
   // The scene of the game at `mission_level`, with what was stored before it loads.
   void LoadAt(int mission_level) {
     tw.reset();                          // one world at a time
