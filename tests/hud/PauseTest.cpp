@@ -143,33 +143,33 @@ TEST_F(PauseTest, WinScreenDoublesOnlyAfterAVideoThatPlayedOut) {
   LoadGame();
   sdk->RaiseSdkInitialized();
   StaticData::GoldCurrent = 0;
-  auto* win = tw->Find("HUD/WinScreen")->GetComponent<WinScreen>();
+  auto* win = tw->Find("Screens/WinScreen")->GetComponent<WinScreen>();
   win->Show(50);
   tw->Advance(2.5);
   EXPECT_EQ(StaticData::GoldCurrent, 50);
   const std::string unit = "wildkin-rewarded";
   // Closed before it played out: nothing more, and the offer stays.
-  Press("HUD/WinScreen/Box/DoubleReward");
+  Press("Screens/WinScreen/Box/DoubleReward");
   EXPECT_TRUE(sdk->Called("ShowRewarded " + unit));
   sdk->RaiseRewardedDisplayed(unit);
   sdk->RaiseRewardedHidden(unit);
   tw->Frames(2);
   EXPECT_EQ(StaticData::GoldCurrent, 50);
-  EXPECT_TRUE(tw->Find("HUD/WinScreen/Box/DoubleReward")->active_self());
+  EXPECT_TRUE(tw->Find("Screens/WinScreen/Box/DoubleReward")->active_self());
   // Failed to display: nothing either.
-  Press("HUD/WinScreen/Box/DoubleReward");
+  Press("Screens/WinScreen/Box/DoubleReward");
   sdk->RaiseRewardedDisplayFailed(unit);
   tw->Frames(2);
   EXPECT_EQ(StaticData::GoldCurrent, 50);
   // Played out: the reward once more, and the offer goes.
-  Press("HUD/WinScreen/Box/DoubleReward");
+  Press("Screens/WinScreen/Box/DoubleReward");
   sdk->RaiseRewardedDisplayed(unit);
   sdk->RaiseRewardedReceivedReward(unit);
   sdk->RaiseRewardedHidden(unit);
   tw->Frames(2);
   EXPECT_EQ(StaticData::GoldCurrent, 100);
   EXPECT_EQ(win->money->text, "100");
-  EXPECT_FALSE(tw->Find("HUD/WinScreen/Box/DoubleReward")->active_self());
+  EXPECT_FALSE(tw->Find("Screens/WinScreen/Box/DoubleReward")->active_self());
 }
 
 TEST_F(PauseTest, DeveloperPanelOnlyInDevelopmentBuilds) {
@@ -202,7 +202,7 @@ TEST_F(PauseTest, DeveloperAids) {
   dev->RefillStats();
   EXPECT_EQ(stats->Item(StatType::hunger), stats->GetMaxValue(StatType::hunger));
   dev->ShowWin();
-  EXPECT_TRUE(tw->Find("HUD/WinScreen")->active_self());
+  EXPECT_TRUE(tw->Find("Screens/WinScreen")->active_self());
   EXPECT_EQ(OpenScreens::Current(), "WinScreen");
   // A fresh game: progress gone, the build's own settings kept, back to the menu.
   StaticData::HigestLevel = 7;

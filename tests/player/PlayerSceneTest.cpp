@@ -62,7 +62,7 @@ TEST_F(GameScenePlayerTest, IsWiredIntoTheScene) {
   EXPECT_FLOAT_EQ(player->transform().local_scale().x, 0.5f);
   EXPECT_EQ(player->UiLevelText->text, "1");
   EXPECT_FLOAT_EQ(player->hp_indicator->Value(), 1.0f);
-  EXPECT_FALSE(Shown("HUD/DeadScreen"));
+  EXPECT_FALSE(Shown("Screens/DeadScreen"));
   EXPECT_FALSE(Shown("HUD/EatButton"));
   EXPECT_NEAR(player->position().y, 0, 0.05f);
   EXPECT_EQ(tw.log().Errors(), 0);
@@ -112,7 +112,7 @@ TEST_F(GameScenePlayerTest, StandingStillDrainsWhileRegenerationKeepsHealthFull)
   EXPECT_NEAR(Cur(StatType::energy), 80, 1);
   EXPECT_EQ(Cur(StatType::health), 80);
   EXPECT_FLOAT_EQ(player->hunger_indicator->Value(), Cur(StatType::hunger) / 200.0f);
-  EXPECT_FALSE(Shown("HUD/DeadScreen"));
+  EXPECT_FALSE(Shown("Screens/DeadScreen"));
 }
 
 TEST_F(GameScenePlayerTest, StepSoundAndAnimatorFollowTheStick) {
@@ -216,7 +216,7 @@ TEST_F(GameScenePlayerTest, WalkingUpToFoodFindsItAndEatingConsumesIt) {
 TEST_F(GameScenePlayerTest, DeathOpensTheDeathScreenAndRevivalCloses) {
   player->TakeDamege(1000, nullptr);
   EXPECT_EQ(Cur(StatType::health), 0);
-  EXPECT_TRUE(Shown("HUD/DeadScreen"));
+  EXPECT_TRUE(Shown("Screens/DeadScreen"));
   EXPECT_EQ(wk::Time::Scale(), 0.0f);
   EXPECT_TRUE(player->step_snd->mute);
   EXPECT_TRUE(player->playerMotionAudioSource->mute);
@@ -225,7 +225,7 @@ TEST_F(GameScenePlayerTest, DeathOpensTheDeathScreenAndRevivalCloses) {
 
   player->Revival();
   EXPECT_EQ(Cur(StatType::health), 80);
-  EXPECT_FALSE(Shown("HUD/DeadScreen"));
+  EXPECT_FALSE(Shown("Screens/DeadScreen"));
   EXPECT_EQ(wk::Time::Scale(), 1.0f);
   EXPECT_FALSE(player->playerMotionAudioSource->mute);
 }
