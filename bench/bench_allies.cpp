@@ -46,7 +46,7 @@ struct Side {
     herd = with_herd;
     StaticData::MissionLevel = 0;
     if (herd) tw.store().SetString("TamedAllies", "0,1,2,3,4");
-    if (!tw.world().LoadSceneNow("game").ok) return false;
+    if (!tw.world().LoadSceneNow("game").ok()) return false;
     bot = BotController::Instance();
     player = PlayerController::Instance();
     roster = AllyController::Instance();

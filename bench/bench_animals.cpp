@@ -50,7 +50,7 @@ struct GameSide {
 
   bool Load(int animals) {
     StaticData::MissionLevel = 0;
-    if (!tw.world().LoadSceneNow("game").ok) return false;
+    if (!tw.world().LoadSceneNow("game").ok()) return false;
     auto* terrain = tw.world().FindObjectOfType<wk::TerrainCollider>();
     bot = BotController::Instance();
     if (!terrain || !bot) return false;

@@ -43,10 +43,10 @@ struct Crowd {
                       [this] { return std::make_unique<CountingHook>(&hook_calls); });
     const auto animal = wk::LoadControllerFile(wk::Paths::ContentPath("animation/animal.json"));
     const auto ally = wk::LoadControllerFile(wk::Paths::ContentPath("animation/ally.json"));
-    if (!animal.Ok() || !ally.Ok()) std::abort();
+    if (!animal.ok() || !ally.ok()) std::abort();
     for (int i = 0; i < count; ++i) {
-      auto r = std::make_unique<wk::AnimatorRuntime>(i % 2 ? ally.controller : animal.controller,
-                                                     &registry);
+      auto r =
+          std::make_unique<wk::AnimatorRuntime>(i % 2 ? ally.value() : animal.value(), &registry);
       r->SetEventCallback([this](const wk::AnimationEvent&) { ++events; });
       runtimes.push_back(std::move(r));
     }

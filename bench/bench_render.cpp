@@ -19,11 +19,11 @@ namespace {
 
 // The game's scenes load by name; the render demo is a file of the benchmarks' own, beside them.
 bool LoadScene(TestWorld& tw, const std::string& scene) {
-  if (scene != "render_demo") return tw.world().LoadSceneNow(scene).ok;
+  if (scene != "render_demo") return tw.world().LoadSceneNow(scene).ok();
   std::ifstream in(WILDKIN_BENCH_DIR "/render_demo.json");
   std::stringstream text;
   text << in.rdbuf();
-  return in && tw.world().LoadSceneFromJson(text.str(), scene).ok;
+  return in && tw.world().LoadSceneFromJson(text.str(), scene).ok();
 }
 
 bool LoadViewedScene(TestWorld& tw, const char* scene, benchmark::State& state) {

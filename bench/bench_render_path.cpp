@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   TestWorld tw;
-  if (!tw.world().LoadSceneNow("game").ok) {
+  if (!tw.world().LoadSceneNow("game").ok()) {
     std::fprintf(stderr, "the game scene does not load\n");
     return 1;
   }

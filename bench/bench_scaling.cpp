@@ -105,7 +105,7 @@ struct GameSide {
       registered = true;
     }
     StaticData::MissionLevel = 0;
-    if (!tw.world().LoadSceneNow("game").ok) return false;
+    if (!tw.world().LoadSceneNow("game").ok()) return false;
     auto* terrain = tw.world().FindObjectOfType<wk::TerrainCollider>();
     if (!terrain) return false;
     ground = &terrain->heightfield();

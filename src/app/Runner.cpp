@@ -41,8 +41,8 @@ bool Runner::Start() {
     return false;
   }
   const wk::LoadResult r = world_->LoadSceneNow(options_.scene);
-  if (!r.ok) {
-    start_error_ = "scene \"" + options_.scene + "\" could not be loaded: " + r.error;
+  if (!r.ok()) {
+    start_error_ = "scene \"" + options_.scene + "\" could not be loaded: " + r.error();
     return false;
   }
   return true;

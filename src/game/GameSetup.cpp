@@ -67,11 +67,11 @@ void InstallGame(wk::World& world, const GameOptions& options) {
   if (!options.script.empty()) {
     wk::ScriptParse parse = wk::LoadScriptFile(options.script);
     if (!parse.ok()) {
-      g_setup_error = parse.error;
-      wk::Log::Error(parse.error);
+      g_setup_error = parse.error();
+      wk::Log::Error(parse.error());
       return;
     }
-    auto* script = world.AddService(std::make_unique<wk::ScriptService>(std::move(parse.commands)));
+    auto* script = world.AddService(std::make_unique<wk::ScriptService>(std::move(*parse)));
     script->ApplyPrefs();
   }
 }

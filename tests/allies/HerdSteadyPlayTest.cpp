@@ -38,7 +38,7 @@ TEST(HerdSteadyPlay, FramesWithFiveAlliesFollowingAllocateNothing) {
   StaticData::MissionLevel = 0;
   TestWorld tw;
   tw.store().SetString("TamedAllies", "0,1,2,3,4");
-  ASSERT_TRUE(tw.world().LoadSceneNow("game").ok);
+  ASSERT_TRUE(tw.world().LoadSceneNow("game").ok());
   AllyController* roster = AllyController::Instance();
   ASSERT_NE(roster, nullptr);
   for (const auto& a : roster->allies) ASSERT_TRUE(a && a->ally);

@@ -44,16 +44,16 @@ TEST_F(EditCommandsTest, StoreCommandsLeaveTheirValuesInTheStore) {
 
 TEST(Script, ErrorsNameTheLineAndGoodLinesSortByTime) {
   auto bad = wk::ParseScript("# comment\n1.0 press Start\n2 jump\n", "t.script");
-  EXPECT_EQ(bad.error.rfind("script t.script:3: ", 0), 0u) << bad.error;
+  EXPECT_EQ(bad.error().rfind("script t.script:3: ", 0), 0u) << bad.error();
   auto pref = wk::ParseScript("1 pref HigestLevel 3\n", "t.script");
   EXPECT_FALSE(pref.ok());
   auto good = wk::ParseScript(
       "3 key Space\n1.5 call MenuController.LoadLevel 3\n0 axis Vertical 1\n", "t.script");
-  ASSERT_TRUE(good.ok()) << good.error;
-  ASSERT_EQ(good.commands.size(), 3u);
-  EXPECT_EQ(good.commands[0].kind, wk::ScriptCommand::Kind::Axis);
-  EXPECT_EQ(good.commands[1].target, "MenuController.LoadLevel");
-  EXPECT_EQ(good.commands[1].arg, "3");
+  ASSERT_TRUE(good.ok()) << good.error();
+  ASSERT_EQ(good.value().size(), 3u);
+  EXPECT_EQ(good.value()[0].kind, wk::ScriptCommand::Kind::Axis);
+  EXPECT_EQ(good.value()[1].target, "MenuController.LoadLevel");
+  EXPECT_EQ(good.value()[1].arg, "3");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(SteadyPlay, FramesOfTheGameSceneAllocateNothing) {
   wk::Input::Reset();
   StaticData::MissionLevel = 0;
   TestWorld tw;
-  ASSERT_TRUE(tw.world().LoadSceneNow("game").ok);
+  ASSERT_TRUE(tw.world().LoadSceneNow("game").ok());
   // Warm-up: pools, lists and caches grow to the size steady play needs, and the spawn
   // controller fills the world around the player (its cycle waits out/max seconds per animal).
   for (int s = 0; s < 30; ++s) {

@@ -227,7 +227,7 @@ TEST_F(LoaderFuzz, SceneFiles) {
       [&](wildkin_fuzz::Mutator& m) { return m.Mutate(corpus[m.Below(corpus.size())], corpus); },
       [&](const std::string& text) {
         wk::SceneLoad r = wk::LoadSceneJson(text, "fuzz.json", "fuzz");
-        EXPECT_TRUE(r.scene || !r.error.empty());
+        EXPECT_TRUE(r.ok() || !r.error().empty());
         ForgetLog();
       });
 }
@@ -239,7 +239,7 @@ TEST_F(LoaderFuzz, TemplateFiles) {
       [&](wildkin_fuzz::Mutator& m) { return m.Mutate(corpus[m.Below(corpus.size())], corpus); },
       [&](const std::string& text) {
         wk::TemplateLoad r = wk::LoadTemplateJson(text, "fuzz.json");
-        EXPECT_TRUE(r.entity || !r.error.empty());
+        EXPECT_TRUE(r.ok() || !r.error().empty());
         ForgetLog();
       });
 }
@@ -251,7 +251,7 @@ TEST_F(LoaderFuzz, AnimationControllerFiles) {
       [&](wildkin_fuzz::Mutator& m) { return m.Mutate(corpus[m.Below(corpus.size())], corpus); },
       [&](const std::string& text) {
         wk::ControllerLoadResult r = wk::LoadControllerJson(text, "fuzz.json");
-        EXPECT_TRUE(r.Ok() || !r.error.empty());
+        EXPECT_TRUE(r.ok() || !r.error().empty());
         ForgetLog();
       });
 }
@@ -264,10 +264,10 @@ TEST_F(LoaderFuzz, SoundClips) {
       [&](const std::string& bytes) {
         const wk::WavDecode r = wk::DecodeWav(
             std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), "fuzz.wav");
-        EXPECT_TRUE(r || !r.error.empty());
+        EXPECT_TRUE(r || !r.error().empty());
         if (r) {  // what the mixer reads
-          EXPECT_GT(r.clip->channels, 0);
-          EXPECT_EQ(r.clip->samples.size() % size_t(r.clip->channels), 0u);
+          EXPECT_GT(r->channels, 0);
+          EXPECT_EQ(r->samples.size() % size_t(r->channels), 0u);
         }
       });
 }
@@ -292,12 +292,12 @@ TEST_F(LoaderFuzz, ScriptFiles) {
       "script", [&](wildkin_fuzz::Mutator& m) { return m.MixLines(corpus, dictionary); },
       [&](const std::string& text) {
         const wk::ScriptParse p = wk::ParseScript(text, "fuzz.script");
-        EXPECT_TRUE(p.ok() || p.commands.empty());  // a script with an error runs nothing
-        if (p.ok()) wk::CheckScriptCalls(p.commands, "fuzz.script");
+        EXPECT_TRUE(p.ok() || !p.error().empty());  // a script with an error runs nothing
+        if (p.ok()) wk::CheckScriptCalls(*p, "fuzz.script");
         // Now and then through the file reader too.
         if (text.size() % 16 == 0) {
           std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-          wk::LoadScriptFile(file.string());
+          (void)wk::LoadScriptFile(file.string());
         }
         ForgetLog();
       });

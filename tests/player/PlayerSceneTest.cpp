@@ -73,9 +73,9 @@ TEST_F(GameScenePlayerTest, IsWiredIntoTheScene) {
 TEST(GameScene, ThePlayerIsTheTemplatesCopyWiredToTheHud) {
   TestWorld tw;
   wk::SceneLoad load = wk::LoadSceneJson(ReadContent("scenes/game.json"), "game.json", "game");
-  ASSERT_TRUE(load.scene) << load.error;
-  EXPECT_EQ(load.scene->Find("World/Player")->source_template(), "player");
-  const wk::Json scene = wk::SaveSceneJson(*load.scene);
+  ASSERT_TRUE(load.ok()) << load.error();
+  EXPECT_EQ((*load)->Find("World/Player")->source_template(), "player");
+  const wk::Json scene = wk::SaveSceneJson(**load);
   wk::Json written;
   for (const wk::Json& e : scene["entities"])
     if (e["name"] == "World")

@@ -29,7 +29,7 @@ TestWorld::~TestWorld() {
 
 wk::Scene& TestWorld::Load(std::string_view json, std::string_view name) {
   const wk::LoadResult r = world_->LoadSceneFromJson(json, name);
-  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.ok()) << r.error();
   return world_->active_scene();
 }
 

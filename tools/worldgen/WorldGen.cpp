@@ -1037,7 +1037,7 @@ World Generate(uint32_t seed) {
   const std::vector<uint8_t> bytes = wk::EncodeTerrain(raw);
   out.files["world/landscape.terrain"] = std::string(bytes.begin(), bytes.end());
   // Everything is placed on the heights the game will read back, not on the exact ones.
-  out.field = wk::DecodeTerrain(bytes).field;
+  out.field = wk::DecodeTerrain(bytes).value();
   out.field.origin = Vec3(-kHalfSize, 0, -kHalfSize);
   for (const Trail& t : Trails())
     for (size_t i = 0; i + 1 < t.points.size(); ++i)

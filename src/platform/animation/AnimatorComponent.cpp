@@ -50,10 +50,10 @@ std::shared_ptr<const AnimatorController> Animator::LoadController(std::string_v
   std::shared_ptr<const AnimatorController> asset;
   if (!full.empty()) {
     ControllerLoadResult r = LoadControllerFile(full);
-    if (r.Ok())
-      asset = std::move(r.controller);
+    if (r.ok())
+      asset = std::move(*r);
     else
-      Log::Error("Animator controller \"" + std::string(path) + "\" not loaded: " + r.error);
+      Log::Error("Animator controller \"" + std::string(path) + "\" not loaded: " + r.error());
   }
   cache.emplace(std::string(path), asset);
   return asset;

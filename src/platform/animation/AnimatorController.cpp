@@ -384,34 +384,28 @@ class Loader {
 }  // namespace
 
 ControllerLoadResult LoadControllerJson(std::string_view text, std::string_view name) {
-  ControllerLoadResult result;
   const std::string prefix = std::string(name) + ": ";
   // The parser recurses per level: refuse deep nesting before it can overflow the stack.
   if (std::string shape = CheckJsonShape(text, JsonLimits{64, size_t(64) << 10}); !shape.empty()) {
-    result.error = prefix + shape;
-    return result;
+    return Fail(prefix + shape);
   }
   json root;
   try {
     root = json::parse(text.begin(), text.end());
   } catch (const json::exception& e) {
-    result.error = prefix + "invalid JSON: " + e.what();
-    return result;
+    return Fail(prefix + "invalid JSON: " + e.what());
   }
   auto controller = std::make_shared<AnimatorController>();
   controller->name = std::string(name);
   try {
     Loader(*controller).Root(root);
   } catch (const LoadError& e) {
-    result.error = prefix + e.text;
-    return result;
+    return Fail(prefix + e.text);
   } catch (const json::exception& e) {
     // Only reachable through a loader bug; still a refusal, not a crash.
-    result.error = prefix + e.what();
-    return result;
+    return Fail(prefix + e.what());
   }
-  result.controller = std::move(controller);
-  return result;
+  return ControllerLoadResult(std::move(controller));
 }
 
 ControllerLoadResult LoadControllerFile(const std::string& path) {
@@ -419,13 +413,10 @@ ControllerLoadResult LoadControllerFile(const std::string& path) {
   constexpr size_t kMaxBytes = size_t(4) << 20;
   const std::string name = std::filesystem::path(path).filename().string();
   FileText file = ReadRegularFile(path, kMaxBytes, "an animation controller");
-  if (!file.ok) {
-    ControllerLoadResult r;
-    r.error = file.problem == FileProblem::CannotOpen
-                  ? (path.empty() ? std::string("(no path)") : path) + ": cannot read the file"
-                  : file.error;
-    return r;
-  }
+  if (!file.ok)
+    return Fail(file.problem == FileProblem::CannotOpen
+                    ? (path.empty() ? std::string("(no path)") : path) + ": cannot read the file"
+                    : file.error);
   return LoadControllerJson(file.text, name);
 }
 

@@ -60,6 +60,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Errors.h"
+
 namespace wk {
 
 // FNV-1a of a state name, so the game can compare states without strings.
@@ -143,11 +145,8 @@ class AnimatorController {
   int StateCount() const;  // over all layers
 };
 
-struct ControllerLoadResult {
-  std::shared_ptr<const AnimatorController> controller;  // null on failure
-  std::string error;                                     // empty on success
-  bool Ok() const { return controller != nullptr; }
-};
+// The controller, or the error naming the file and what is wrong in it.
+using ControllerLoadResult = Result<std::shared_ptr<const AnimatorController>>;
 
 // `name` is what error texts and log lines call the asset (usually its file name).
 ControllerLoadResult LoadControllerJson(std::string_view text, std::string_view name);

@@ -102,12 +102,10 @@ const char* KindWord(MethodArgKind k) {
 }  // namespace
 
 ScriptParse ParseScript(std::string_view text, const std::string& label) {
-  ScriptParse out;
+  std::vector<ScriptCommand> commands;
   int line_no = 0;
-  auto fail = [&](const std::string& why) {
-    out.error = "script " + label + ":" + std::to_string(line_no) + ": " + why;
-    out.commands.clear();
-    return out;
+  auto fail = [&](const std::string& why) -> ScriptParse {
+    return Fail("script " + label + ":" + std::to_string(line_no) + ": " + why);
   };
   if (text.size() > kMaxScriptBytes)
     return fail("is " + std::to_string(text.size()) + " bytes; a script holds at most " +
@@ -168,11 +166,11 @@ ScriptParse ParseScript(std::string_view text, const std::string& label) {
       return fail("unknown command " + Quoted(cmd) + " (axis, press, call, key, pref)");
     }
     if (!PlainName(c.target)) return fail(Quoted(c.target) + " is not a plain name");
-    out.commands.push_back(std::move(c));
+    commands.push_back(std::move(c));
   }
-  std::stable_sort(out.commands.begin(), out.commands.end(),
+  std::stable_sort(commands.begin(), commands.end(),
                    [](const ScriptCommand& a, const ScriptCommand& b) { return a.time < b.time; });
-  return out;
+  return commands;
 }
 
 std::string CheckScriptCalls(const std::vector<ScriptCommand>& commands, const std::string& label) {
@@ -196,11 +194,9 @@ std::string CheckScriptCalls(const std::vector<ScriptCommand>& commands, const s
 }
 
 ScriptParse LoadScriptFile(const std::string& path) {
-  ScriptParse out;
   const std::string label = Abbreviate(path, 200);
-  auto fail = [&](const std::string& why) {
-    out.error = "script " + label + ": " + why;
-    return out;
+  auto fail = [&](const std::string& why) -> ScriptParse {
+    return Fail("script " + label + ": " + why);
   };
   // Non-blocking, so that a FIFO named as the script cannot hold the game before its first frame.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -233,10 +229,10 @@ ScriptParse LoadScriptFile(const std::string& path) {
   }
   ::close(fd);
   text.resize(got);
-  out = ParseScript(text, label);
-  if (out.ok()) out.error = CheckScriptCalls(out.commands, label);
-  if (!out.ok()) out.commands.clear();
-  return out;
+  ScriptParse parsed = ParseScript(text, label);
+  if (!parsed.ok()) return parsed;
+  if (std::string error = CheckScriptCalls(*parsed, label); !error.empty()) return Fail(error);
+  return parsed;
 }
 
 ScriptService::ScriptService(std::vector<ScriptCommand> commands)

@@ -26,11 +26,8 @@ struct ScriptCommand {
   int line = 0;
 };
 
-struct ScriptParse {
-  std::vector<ScriptCommand> commands;
-  std::string error;  // "script FILE:LINE: why"; empty when it parsed
-  bool ok() const { return error.empty(); }
-};
+// The commands in time order, or the error "script FILE:LINE: why".
+using ScriptParse = Result<std::vector<ScriptCommand>>;
 
 // A script is typed by a person: a few hundred lines at most. Anything far larger is not one.
 inline constexpr size_t kMaxScriptBytes = 1 << 20;

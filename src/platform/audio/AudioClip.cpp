@@ -40,10 +40,6 @@ std::string PrintableTag(std::span<const uint8_t> b, size_t at) {
   return s;
 }
 
-WavDecode Fail(std::string why) {
-  return WavDecode{std::nullopt, std::move(why)};
-}
-
 struct Format {
   uint16_t tag = 0;
   uint16_t channels = 0;
@@ -146,13 +142,14 @@ WavDecode DecodeWav(std::span<const uint8_t> bytes, std::string_view name) {
     clip.samples.resize(data.size() / 2);
     for (size_t i = 0; i < clip.samples.size(); ++i) clip.samples[i] = int16_t(U16(data, i * 2));
   }
-  return WavDecode{std::move(clip), {}};
+  return clip;
 }
 
-std::optional<AudioClip> LoadWavFile(const std::string& path, std::string_view name) {
-  auto refuse = [&](const std::string& why) -> std::optional<AudioClip> {
-    Log::Error("Sound file '" + path + "' not loaded: " + why);
-    return std::nullopt;
+Result<AudioClip> LoadWavFile(const std::string& path, std::string_view name) {
+  auto refuse = [&](const std::string& why) -> Result<AudioClip> {
+    const std::string text = "Sound file '" + path + "' not loaded: " + why;
+    Log::Error(text);
+    return Fail(text);
   };
   // Opened without blocking and checked to be a regular file of sane size before reading.
   FileText file = ReadRegularFile(path, kMaxWavBytes, "a sound clip");
@@ -168,8 +165,8 @@ std::optional<AudioClip> LoadWavFile(const std::string& path, std::string_view n
   }
   std::vector<uint8_t> bytes(file.text.begin(), file.text.end());
   WavDecode decoded = DecodeWav(bytes, name);
-  if (!decoded) return refuse(decoded.error);
-  return std::move(decoded.clip);
+  if (!decoded) return refuse(decoded.error());
+  return decoded;
 }
 
 std::map<std::string, std::unique_ptr<AudioClip>, std::less<>>& AudioLibrary::Clips() {
@@ -185,7 +182,7 @@ int AudioLibrary::LoadFolder(std::string_view folder) {
     if (Find(file)) continue;
     const std::string path = Paths::ContentPath(std::string(folder) + "/" + file + ".wav");
     if (path.empty()) continue;
-    std::optional<AudioClip> clip = LoadWavFile(path, file);
+    Result<AudioClip> clip = LoadWavFile(path, file);
     if (clip && Add(std::move(*clip))) ++added;
   }
   return added;

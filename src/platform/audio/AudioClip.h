@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Errors.h"
+
 namespace wk {
 
 struct AudioClip {
@@ -26,19 +28,15 @@ struct AudioClip {
 };
 
 // Outcome of a decode: the clip, or the reason it was refused.
-struct WavDecode {
-  std::optional<AudioClip> clip;
-  std::string error;
-  explicit operator bool() const { return clip.has_value(); }
-};
+using WavDecode = Result<AudioClip>;
 
 // Decodes a RIFF/WAVE image holding 8- or 16-bit PCM, mono or stereo. Anything else (compressed
 // formats, other bit depths, sizes that disagree with the bytes) is refused with the reason in
 // `error`. Logs nothing; never reads outside `bytes`.
 WavDecode DecodeWav(std::span<const uint8_t> bytes, std::string_view name);
 
-// Reads and decodes one file. A failure logs one error naming the file and returns no clip.
-std::optional<AudioClip> LoadWavFile(const std::string& path, std::string_view name);
+// Reads and decodes one file. A failure logs one error naming the file, and returns it.
+Result<AudioClip> LoadWavFile(const std::string& path, std::string_view name);
 
 // Every clip the game has loaded, by name. Pointers returned by Find stay valid until Clear.
 class AudioLibrary {

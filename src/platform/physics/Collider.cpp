@@ -213,10 +213,10 @@ bool TerrainCollider::LoadHeightmap() const {
   if (it == cache.end()) {
     std::shared_ptr<const Heightfield> loaded;
     TerrainFileResult r = ReadTerrainFile(path);
-    if (r.Ok())
-      loaded = std::make_shared<const Heightfield>(std::move(r.field));
+    if (r.ok())
+      loaded = std::make_shared<const Heightfield>(std::move(*r));
     else
-      Log::Error(Where(*this) + ": heightmap \"" + heightmap + "\" not loaded: " + r.error +
+      Log::Error(Where(*this) + ": heightmap \"" + heightmap + "\" not loaded: " + r.error() +
                  "; using its own grid fields instead");
     it = cache.emplace(path, std::move(loaded)).first;
   }

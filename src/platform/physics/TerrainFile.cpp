@@ -37,10 +37,8 @@ float GetF32(std::span<const uint8_t> b, size_t at) {
   return std::bit_cast<float>(GetU32(b, at));
 }
 
-TerrainFileResult Refuse(std::string why) {
-  TerrainFileResult r;
-  r.error = std::move(why);
-  return r;
+Failure Refuse(std::string why) {
+  return Fail(std::move(why));
 }
 
 }  // namespace
@@ -105,8 +103,7 @@ TerrainFileResult DecodeTerrain(std::span<const uint8_t> b) {
   if (Fnv1a(b.first(want - 4)) != GetU32(b, want - 4))
     return Refuse("checksum does not match: the file is damaged");
 
-  TerrainFileResult r;
-  Heightfield& f = r.field;
+  Heightfield f;
   f.columns = int(cols);
   f.rows = int(rows);
   f.cell_size = cell;
@@ -123,8 +120,7 @@ TerrainFileResult DecodeTerrain(std::span<const uint8_t> b) {
         return Refuse("region id " + std::to_string(f.regions[i]) + " at point " +
                       std::to_string(i) + " is not below " + std::to_string(kMaxTerrainRegions));
   }
-  r.ok = true;
-  return r;
+  return f;
 }
 
 TerrainFileResult ReadTerrainFile(const std::string& path) {
@@ -139,7 +135,9 @@ TerrainFileResult ReadTerrainFile(const std::string& path) {
   in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
     return Refuse("cannot read \"" + path + "\"");
-  return DecodeTerrain(bytes);
+  TerrainFileResult decoded = DecodeTerrain(bytes);
+  if (!decoded.ok()) return Refuse("\"" + path + "\": " + decoded.error());
+  return decoded;
 }
 
 bool WriteTerrainFile(const std::string& path, const Heightfield& field, std::string* error) {

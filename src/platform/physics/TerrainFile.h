@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Errors.h"
 #include "platform/physics/Heightfield.h"
 
 namespace wk {
@@ -29,12 +30,8 @@ constexpr int kMaxTerrainFilePoints = 4097;  // per side, as the terrain collide
 constexpr int kMaxTerrainRegions = 32;
 constexpr size_t kMaxTerrainFileBytes = size_t(64) << 20;
 
-struct TerrainFileResult {
-  bool ok = false;
-  std::string error;  // why the data was refused, when !ok
-  Heightfield field;  // origin left at 0; the collider places it
-  bool Ok() const { return ok; }
-};
+// The field (origin left at 0; the collider places it), or why the data was refused.
+using TerrainFileResult = Result<Heightfield>;
 
 // The file's bytes for `field` (its heights quantised, its regions when it has them). The field
 // must be well formed: 2..4097 points a side, finite heights, a region per point or none.
@@ -43,7 +40,8 @@ std::vector<uint8_t> EncodeTerrain(const Heightfield& field);
 // Decodes and checks the bytes of a terrain file; a refusal says what is wrong.
 TerrainFileResult DecodeTerrain(std::span<const uint8_t> bytes);
 
-// Reads and decodes `path` (a file system path), refusing files above kMaxTerrainFileBytes.
+// Reads and decodes `path` (a file system path), refusing files above kMaxTerrainFileBytes; an
+// error names the file.
 TerrainFileResult ReadTerrainFile(const std::string& path);
 
 // Writes EncodeTerrain(field) to `path`; false with `error` set when it cannot.

@@ -1,5 +1,6 @@
 #include "platform/scene/Component.h"
 
+#include "platform/core/Errors.h"
 #include "platform/core/Log.h"
 #include "platform/scene/World.h"
 
@@ -21,11 +22,8 @@ Component::~Component() {
 }
 
 void AssertRegistered(const TypeInfo* info, const char* what) {
-  if (!info) {
-    Log::Error(std::string("Component type ") + what +
-               " is not registered: add it to the type list before creating it");
-    std::abort();
-  }
+  WK_ASSERT(info, std::string("component type ") + what +
+                      " is not registered: add it to the type list before creating it");
 }
 
 void Component::set_enabled(bool enabled) {

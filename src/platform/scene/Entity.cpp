@@ -1,7 +1,6 @@
 #include "platform/scene/Entity.h"
 
 #include <algorithm>
-#include <cassert>
 #include <charconv>
 #include <glm/gtc/matrix_transform.hpp>
 

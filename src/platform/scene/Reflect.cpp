@@ -104,19 +104,12 @@ float ReadFloatNumber(const Json& j, LoadContext& ctx) {
 
 }  // namespace
 
-void FieldTableFail(const std::string& why) {
-  std::fprintf(stderr, "wildkin: %s\n", why.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
-
 void CheckNewFieldName(const std::vector<FieldDesc>& fields, const std::string& name,
                        const std::string& owner) {
   for (const FieldDesc& f : fields)
-    if (f.name == name)
-      FieldTableFail("the field \"" + name + "\" of " + owner +
-                     " is registered twice; give each field one name (a base type's fields come "
-                     "with Inherit)");
+    WK_ASSERT(f.name != name, "the field \"" + name + "\" of " + owner +
+                                  " is registered twice; give each field one name (a base type's "
+                                  "fields come with Inherit)");
 }
 
 void ReadEnumNumber(int& n, const EnumRange& range, const Json& j, LoadContext& ctx) {
@@ -336,10 +329,6 @@ bool TypeInfo::IsA(const TypeInfo* other) const {
   for (const TypeInfo* t = this; t; t = t->base)
     if (t == other) return true;
   return false;
-}
-
-void TypeBuilderFail(const std::string& why) {
-  Log::Error(why);
 }
 
 TypeRegistry& TypeRegistry::Get() {

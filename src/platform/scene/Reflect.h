@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/core/EnumRange.h"
+#include "platform/core/Errors.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Handle.h"
 
@@ -101,10 +102,9 @@ struct FieldDesc {
   double minimum = -std::numeric_limits<double>::infinity();
 };
 
-// A programmer's mistake in a field table (a name given twice, a base type not registered yet):
-// says how to fix it and stops the program, since a table that is wrong reads files wrong.
-[[noreturn]] void FieldTableFail(const std::string& why);
-// Fails when `fields` already has `name`.
+// A field table that is wrong reads files wrong: a name given twice, or a base type not
+// registered yet, is a programmer's mistake that stops the program with the fix (WK_ASSERT).
+// Stops when `fields` already has `name`.
 void CheckNewFieldName(const std::vector<FieldDesc>& fields, const std::string& name,
                        const std::string& owner);
 
@@ -533,8 +533,6 @@ template <>
 std::string ConvertArg<std::string>(const MethodArg& a);
 }  // namespace detail
 
-void TypeBuilderFail(const std::string& why);
-
 template <class T>
 class TypeBuilder {
  public:
@@ -583,10 +581,9 @@ class TypeBuilder {
   TypeBuilder& Inherit() {
     static_assert(std::is_base_of_v<B, T>);
     const TypeInfo* b = detail::TypeSlot<B>::info;
-    if (!b) {
-      Fail("register the base type before " + info_.name);
-      return *this;
-    }
+    // Without it the base's fields would be dropped and files would fail far from the cause.
+    WK_ASSERT(b, "register the base type of " + info_.name + " before it (in the type list, " +
+                     "a base type comes first)");
     info_.base = b;
     for (const FieldDesc& f : b->fields) CheckNewFieldName(info_.fields, f.name, info_.name);
     info_.fields.insert(info_.fields.end(), b->fields.begin(), b->fields.end());
@@ -595,7 +592,6 @@ class TypeBuilder {
   }
 
  private:
-  static void Fail(const std::string& why) { TypeBuilderFail(why); }
   TypeInfo& info_;
 };
 

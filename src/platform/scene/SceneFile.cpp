@@ -315,13 +315,10 @@ SceneLoad LoadSceneJson(std::string_view text, const std::string& label,
 
 SceneLoad LoadSceneJson(std::string_view text, const std::string& label,
                         const std::string& scene_name, SceneOrigins* origins) {
-  SceneLoad out;
   Json j;
-  if (!ParseJson(text, label, j, out.error)) return out;
-  if (!j.is_object()) {
-    out.error = label + ": a scene file must be an object";
-    return out;
-  }
+  std::string error;
+  if (!ParseJson(text, label, j, error)) return Fail(error);
+  if (!j.is_object()) return Fail(label + ": a scene file must be an object");
   auto scene = std::make_unique<Scene>(scene_name);
   LoadContext ctx;
   ctx.file = label;
@@ -344,20 +341,15 @@ SceneLoad LoadSceneJson(std::string_view text, const std::string& label,
       b.Resolve(scene->roots());
     }
   } catch (const LoadError& e) {
-    out.error = e.text;
-    return out;
+    return Fail(e.text);
   }
-  out.scene = std::move(scene);
-  return out;
+  return SceneLoad(std::move(scene));
 }
 
 SceneLoad LoadSceneFile(const std::string& path, const std::string& scene_name) {
   FileText file = ReadSceneText(path);
-  if (!file.ok) {
-    SceneLoad out;
-    out.error = "Scene \"" + CutForMessage(scene_name) + "\" not loaded: " + file.error;
-    return out;
-  }
+  if (!file.ok)
+    return Fail("Scene \"" + CutForMessage(scene_name) + "\" not loaded: " + file.error);
   return LoadSceneJson(file.text, Label(path), scene_name);
 }
 
@@ -366,9 +358,9 @@ FileText ReadSceneText(const std::string& path) {
 }
 
 TemplateLoad LoadTemplateJson(std::string_view text, const std::string& label) {
-  TemplateLoad out;
   Json j;
-  if (!ParseJson(text, label, j, out.error)) return out;
+  std::string error;
+  if (!ParseJson(text, label, j, error)) return Fail(error);
   LoadContext ctx;
   ctx.file = label;
   try {
@@ -379,20 +371,15 @@ TemplateLoad LoadTemplateJson(std::string_view text, const std::string& label) {
     std::vector<std::unique_ptr<Entity>> roots;
     roots.push_back(std::move(root));
     b.Resolve(roots);
-    out.entity = std::move(roots.front());
+    return TemplateLoad(std::move(roots.front()));
   } catch (const LoadError& e) {
-    out.error = e.text;
+    return Fail(e.text);
   }
-  return out;
 }
 
 TemplateLoad LoadTemplateFile(const std::string& path) {
   FileText file = ReadRegularFile(path, kMaxTemplateFileBytes, "a template file");
-  if (!file.ok) {
-    TemplateLoad out;
-    out.error = "Template not loaded: " + file.error;
-    return out;
-  }
+  if (!file.ok) return Fail("Template not loaded: " + file.error);
   return LoadTemplateJson(file.text, Label(path));
 }
 

@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Errors.h"
 #include "platform/core/FileRead.h"
 #include "platform/core/FileWrite.h"
 #include "platform/core/JsonShape.h"
@@ -45,14 +46,10 @@ inline constexpr size_t kMaxSceneFileBytes = size_t(64) << 20;
 inline constexpr size_t kMaxTemplateFileBytes = size_t(16) << 20;
 inline constexpr JsonLimits kSceneJsonLimits{256, size_t(1) << 20};
 
-struct SceneLoad {
-  std::unique_ptr<Scene> scene;  // null on failure
-  std::string error;
-};
-struct TemplateLoad {
-  std::unique_ptr<Entity> entity;  // null on failure
-  std::string error;
-};
+// A loaded scene (not live yet) or a template's tree; on failure the error names the file, the
+// entity path, the component and the field.
+using SceneLoad = Result<std::unique_ptr<Scene>>;
+using TemplateLoad = Result<std::unique_ptr<Entity>>;
 
 SceneLoad LoadSceneFile(const std::string& path, const std::string& scene_name);
 SceneLoad LoadSceneJson(std::string_view text, const std::string& file_label,

@@ -757,11 +757,11 @@ std::unique_ptr<AuthoredScene> AuthoredScene::Load(std::string text, const std::
   a->text_ = std::move(text);
   a->label_ = label;
   SceneLoad load = LoadSceneJson(a->text_, label, scene_name, &a->origins_);
-  if (!load.scene) {
-    error = load.error;
+  if (!load.ok()) {
+    error = load.error();
     return nullptr;
   }
-  a->scene_ = std::move(load.scene);
+  a->scene_ = std::move(*load);
   std::vector<const Entity*> tops;
   for (const auto& r : a->scene_->roots()) tops.push_back(r.get());
   TreeSaveContext ctx(tops);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <new>
 
+#include "platform/core/Errors.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/scene/Component.h"
@@ -51,7 +51,7 @@ void FreeFrame(void* p, size_t size) {
 
 void SetWait(RoutineHandle h, WaitKind kind, double seconds, bool (*pred)(void*), void* ctx) {
   RoutineRecord* r = h.promise().record;
-  assert(r && "co_await a wait only inside a routine started with StartRoutine");
+  WK_ASSERT(r, "co_await a wait only inside a routine started with StartRoutine");
   r->wait = kind;
   r->suspended_frame = Time::FrameCount();
   r->pred = pred;

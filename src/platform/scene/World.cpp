@@ -1,9 +1,9 @@
 #include "platform/scene/World.h"
 
-#include <cassert>
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/core/Errors.h"
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/scene/SceneFile.h"
@@ -32,10 +32,7 @@ void Scene::ForEachEntity(const std::function<void(Entity&)>& fn) const {
 }
 
 World::World() {
-  if (g_current) {
-    Log::Error("A world already exists: destroy it before making another one");
-    std::abort();
-  }
+  WK_ASSERT(!g_current, "a world already exists: destroy it before making another one");
   g_current = this;
   Time::Reset();
   active_ = std::make_unique<Scene>("");
@@ -56,10 +53,7 @@ World::~World() {
 }
 
 World& World::Current() {
-  if (!g_current) {
-    Log::Error("No world exists: create a wk::World first");
-    std::abort();
-  }
+  WK_ASSERT(g_current, "no world exists: create a wk::World first");
   return *g_current;
 }
 
@@ -142,12 +136,12 @@ Entity* World::TemplatePrototype(const TemplateRef& tmpl) {
   const std::string path = Paths::ContentPath("templates/" + tmpl.name + ".json");
   if (path.empty()) return nullptr;
   auto loaded = LoadTemplateFile(path);
-  if (!loaded.entity) {
-    Log::Error(loaded.error);
+  if (!loaded.ok()) {
+    Log::Error(loaded.error());
     return nullptr;
   }
-  Entity* raw = loaded.entity.get();
-  templates_[tmpl.name] = std::move(loaded.entity);
+  Entity* raw = loaded->get();
+  templates_[tmpl.name] = std::move(*loaded);
   return raw;
 }
 
@@ -373,7 +367,8 @@ void World::Frame(float real_delta) {
   if (!pending_scene_.empty()) {
     const std::string name = std::move(pending_scene_);
     pending_scene_.clear();
-    LoadSceneNow(name);
+    // A scene that does not load is logged; play goes on in the current one.
+    (void)LoadSceneNow(name);
   }
   for (size_t i = 0; i < services_.size(); ++i) services_[i].service->EndFrame();
   CompactLists();
@@ -436,22 +431,22 @@ void World::LoadScene(std::string_view name) {
 
 LoadResult World::LoadSceneNow(std::string_view name) {
   const std::string path = Paths::ContentPath("scenes/" + std::string(name) + ".json");
-  if (path.empty()) return LoadResult::Fail("Scene \"" + std::string(name) + "\" has a bad name");
+  if (path.empty()) return Fail("Scene \"" + std::string(name) + "\" has a bad name");
   auto loaded = LoadSceneFile(path, std::string(name));
-  if (!loaded.scene) {
-    Log::Error(loaded.error);
-    return LoadResult::Fail(loaded.error);
+  if (!loaded.ok()) {
+    Log::Error(loaded.error());
+    return Fail(loaded.error());
   }
-  return InstallScene(std::move(loaded.scene));
+  return InstallScene(std::move(*loaded));
 }
 
 LoadResult World::LoadSceneFromJson(std::string_view text, std::string_view name) {
   auto loaded = LoadSceneJson(text, std::string(name) + ".json", std::string(name));
-  if (!loaded.scene) {
-    Log::Error(loaded.error);
-    return LoadResult::Fail(loaded.error);
+  if (!loaded.ok()) {
+    Log::Error(loaded.error());
+    return Fail(loaded.error());
   }
-  return InstallScene(std::move(loaded.scene));
+  return InstallScene(std::move(*loaded));
 }
 
 LoadResult World::InstallScene(std::unique_ptr<Scene> scene) {

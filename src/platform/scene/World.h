@@ -9,6 +9,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/Errors.h"
 #include "platform/core/Event.h"
 #include "platform/core/Time.h"
 #include "platform/scene/Component.h"
@@ -18,11 +19,8 @@
 
 namespace wk {
 
-struct LoadResult {
-  bool ok = true;
-  std::string error;
-  static LoadResult Fail(std::string e) { return {false, std::move(e)}; }
-};
+// Loading a scene into the world: success, or the error (also logged).
+using LoadResult = Result<>;
 
 class Scene {
  public:

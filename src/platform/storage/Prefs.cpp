@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/Errors.h"
 #include "platform/core/Log.h"
 #include "platform/storage/SettingsStore.h"
 
@@ -12,14 +13,9 @@ SettingsStore* g_store = nullptr;
 // Checked in every build, not only with asserts on: a release game reaching Prefs before the
 // runner installed a store would otherwise dereference null somewhere far from the cause.
 SettingsStore& Store() {
-  if (!g_store) {
-    constexpr const char* kMessage =
-        "Prefs used with no store installed. Did you call wk::Prefs::Install(store) at start? "
-        "(tests: install a wk::MakeMemoryStore())";
-    Log::Error(kMessage);
-    if (!Log::StderrOn()) std::fprintf(stderr, "%s\n", kMessage);
-    std::abort();
-  }
+  WK_ASSERT(g_store,
+            "Prefs used with no store installed. Did you call wk::Prefs::Install(store) at start? "
+            "(tests: install a wk::MakeMemoryStore())");
   return *g_store;
 }
 

@@ -74,7 +74,7 @@ class AnimatorComponentTest : public ::testing::Test {
 
   void LoadScene() {
     const wk::LoadResult r = tw_->world().LoadSceneNow("animcomp");
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.ok()) << r.error();
   }
   wk::Animator* Anim(std::string_view path) const {
     wk::Entity* e = tw_->Find(path);

@@ -41,8 +41,8 @@ TEST(AnimatorControllerLoad, ReadsEveryFieldOfTheFormat) {
     ]
   })json",
                                     "full.json");
-  ASSERT_TRUE(r.Ok()) << r.error;
-  const AnimatorController& c = *r.controller;
+  ASSERT_TRUE(r.ok()) << r.error();
+  const AnimatorController& c = **r;
   EXPECT_EQ(c.name, "full.json");
   EXPECT_TRUE(c.unscaled_time);
   ASSERT_EQ(c.parameters.size(), 4u);
@@ -217,11 +217,10 @@ class AnimatorControllerBadAsset : public ::testing::TestWithParam<BadAsset> {};
 TEST_P(AnimatorControllerBadAsset, RefusesWithOneErrorNamingFileAndPath) {
   const BadAsset& bad = GetParam();
   const auto r = LoadControllerJson(bad.json, "bad.json");
-  EXPECT_FALSE(r.Ok());
-  EXPECT_EQ(r.controller, nullptr);
-  ASSERT_EQ(r.error.rfind("bad.json: ", 0), 0u) << r.error;
+  EXPECT_FALSE(r.ok());
+  ASSERT_EQ(r.error().rfind("bad.json: ", 0), 0u) << r.error();
   if (bad.error) {
-    EXPECT_EQ(r.error, std::string("bad.json: ") + bad.error);
+    EXPECT_EQ(r.error(), std::string("bad.json: ") + bad.error);
   }
 }
 
@@ -230,18 +229,18 @@ INSTANTIATE_TEST_SUITE_P(Table, AnimatorControllerBadAsset, ::testing::ValuesIn(
 
 TEST(AnimatorControllerLoad, ErrorNamesTheTransitionAndTheMisspeltState) {
   const auto r = LoadControllerJson(BadJson("unknown_target"), "animal.json");
-  EXPECT_EQ(r.error, "animal.json: layers[0].states[3].transitions[1]: unknown state \"Rn\"");
+  EXPECT_EQ(r.error(), "animal.json: layers[0].states[3].transitions[1]: unknown state \"Rn\"");
 }
 
 TEST(AnimatorControllerLoad, InvalidJsonSaysSo) {
   const auto r = LoadControllerJson("{ \"layers\": [ ", "broken.json");
-  EXPECT_EQ(r.error.rfind("broken.json: invalid JSON: ", 0), 0u) << r.error;
+  EXPECT_EQ(r.error().rfind("broken.json: invalid JSON: ", 0), 0u) << r.error();
 }
 
 TEST(AnimatorControllerLoad, FileErrorsNameTheFile) {
   const auto missing = LoadControllerFile("/nonexistent/dir/ghost.json");
-  EXPECT_FALSE(missing.Ok());
-  EXPECT_EQ(missing.error, "/nonexistent/dir/ghost.json: cannot read the file");
+  EXPECT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "/nonexistent/dir/ghost.json: cannot read the file");
 
   const std::string path =
       (std::filesystem::path(WILDKIN_BINARY_DIR) / "anim_test_bad_target.json").string();
@@ -250,7 +249,7 @@ TEST(AnimatorControllerLoad, FileErrorsNameTheFile) {
     out << BadJson("unknown_target");
   }
   const auto bad = LoadControllerFile(path);
-  EXPECT_EQ(bad.error,
+  EXPECT_EQ(bad.error(),
             "anim_test_bad_target.json: layers[0].states[3].transitions[1]: unknown state \"Rn\"");
   std::filesystem::remove(path);
 }
@@ -270,10 +269,10 @@ TEST(AnimatorContent, EveryCommittedControllerLoadsAndNamesOnlyKnownHooks) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const auto r = LoadControllerFile(Paths::ContentPath("animation/" + name + ".json"));
-    ASSERT_TRUE(r.Ok()) << r.error;
-    EXPECT_EQ(r.controller->name, name + ".json");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ((*r)->name, name + ".json");
     Log::Capture cap;
-    AnimatorRuntime runtime(r.controller, &reg);
+    AnimatorRuntime runtime(r.value(), &reg);
     runtime.Update(1.0f / 60.0f);
     EXPECT_EQ(cap.Errors(), 0);
   }
@@ -281,10 +280,10 @@ TEST(AnimatorContent, EveryCommittedControllerLoadsAndNamesOnlyKnownHooks) {
 
 TEST(AnimatorContent, AnimalAndPlayerHaveTheStatesAndParametersTheGameUses) {
   const auto animal = LoadControllerFile(Paths::ContentPath("animation/animal.json"));
-  ASSERT_TRUE(animal.Ok()) << animal.error;
+  ASSERT_TRUE(animal.ok()) << animal.error();
   for (const char* state :
        {"Idle", "Walk", "Run", "Attack", "Hit", "Death", "Eat", "Sleep", "Jump"})
-    EXPECT_GE(animal.controller->FindState(0, state), 0) << state;
+    EXPECT_GE((*animal)->FindState(0, state), 0) << state;
   const std::pair<const char*, AnimatorParamKind> animal_params[] = {
       {"Speed", AnimatorParamKind::Float},          {"Moving", AnimatorParamKind::Bool},
       {"Attack", AnimatorParamKind::Trigger},       {"Dead", AnimatorParamKind::Bool},
@@ -294,16 +293,16 @@ TEST(AnimatorContent, AnimalAndPlayerHaveTheStatesAndParametersTheGameUses) {
       {"AttackEnable", AnimatorParamKind::Trigger}, {"Rnd", AnimatorParamKind::Float},
       {"DamageTaken", AnimatorParamKind::Trigger}};
   for (const auto& [name, kind] : animal_params) {
-    const int i = animal.controller->FindParameter(name);
+    const int i = (*animal)->FindParameter(name);
     ASSERT_GE(i, 0) << name;
-    EXPECT_EQ(animal.controller->parameters[size_t(i)].kind, kind) << name;
+    EXPECT_EQ((*animal)->parameters[size_t(i)].kind, kind) << name;
   }
 
   const auto player = LoadControllerFile(Paths::ContentPath("animation/player.json"));
-  ASSERT_TRUE(player.Ok()) << player.error;
-  EXPECT_GE(player.controller->FindState(0, "Attack1"), 0);
+  ASSERT_TRUE(player.ok()) << player.error();
+  EXPECT_GE((*player)->FindState(0, "Attack1"), 0);
   for (const char* p : {"Speed", "Moving", "Jump", "Attack", "Event"})
-    EXPECT_GE(player.controller->FindParameter(p), 0) << p;
+    EXPECT_GE((*player)->FindParameter(p), 0) << p;
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ namespace {
 
 std::shared_ptr<const AnimatorController> Controller(const std::string& json) {
   auto r = LoadControllerJson(json, "test.json");
-  if (!r.Ok()) ADD_FAILURE() << r.error;
-  return r.controller;
+  if (!r.ok()) ADD_FAILURE() << r.error();
+  return r.ok() ? *r : nullptr;
 }
 
 // Writes "enter A", "update A", "exit A" (with "@1" for layer 1) into a shared journal.
@@ -656,11 +656,11 @@ class AttackHook : public StateHook {
 
 TEST(AnimatorContentRun, AnimalFightsAndDiesAsTheBehaviourDrivesIt) {
   const auto loaded = LoadControllerFile(Paths::ContentPath("animation/animal.json"));
-  ASSERT_TRUE(loaded.Ok()) << loaded.error;
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
   StateHookRegistry reg;
   reg.Register("NPCAttackSMB", [] { return std::make_unique<AttackHook>(); });
   Log::Capture cap;
-  AnimatorRuntime a(loaded.controller, &reg);
+  AnimatorRuntime a(loaded.value(), &reg);
   Relay relay;
   a.SetUser(&relay);
   auto run = [&](float seconds) {

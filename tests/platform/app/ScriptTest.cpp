@@ -23,9 +23,8 @@ class BadScripts : public testing::TestWithParam<BadScript> {};
 TEST_P(BadScripts, AreRefusedNamingTheLine) {
   const wk::ScriptParse p = wk::ParseScript(GetParam().text, "t.script");
   EXPECT_FALSE(p.ok());
-  EXPECT_TRUE(p.commands.empty());
-  EXPECT_EQ(p.error.rfind("script t.script:", 0), 0u) << p.error;
-  EXPECT_NE(p.error.find(GetParam().error_part), std::string::npos) << p.error;
+  EXPECT_EQ(p.error().rfind("script t.script:", 0), 0u) << p.error();
+  EXPECT_NE(p.error().find(GetParam().error_part), std::string::npos) << p.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Script, EchoedValuesAreCutToAReadableLength) {
   const wk::ScriptParse p = wk::ParseScript("1 " + std::string(3000, 'q') + "\n", "t.script");
   ASSERT_FALSE(p.ok());
-  EXPECT_LT(p.error.size(), 200u) << p.error;
+  EXPECT_LT(p.error().size(), 200u) << p.error();
 }
 
 TEST(Script, GoodLinesSortByTimeAndKeepTheirLine) {
@@ -68,14 +67,14 @@ TEST(Script, GoodLinesSortByTimeAndKeepTheirLine) {
       "# opening\n3 key Space\r\n1.5\tcall MenuController.LoadLevel 3  # comment\n"
       "0 axis Vertical -1\n1.5 press Canvas/Play Button\n",
       "t.script");
-  ASSERT_TRUE(p.ok()) << p.error;
-  ASSERT_EQ(p.commands.size(), 4u);
-  EXPECT_EQ(p.commands[0].kind, wk::ScriptCommand::Kind::Axis);
-  EXPECT_EQ(p.commands[0].arg, "-1");
-  EXPECT_EQ(p.commands[1].target, "MenuController.LoadLevel");
-  EXPECT_EQ(p.commands[1].line, 3);
-  EXPECT_EQ(p.commands[2].target, "Canvas/Play Button");
-  EXPECT_EQ(p.commands[3].target, "Space");
+  ASSERT_TRUE(p.ok()) << p.error();
+  ASSERT_EQ(p.value().size(), 4u);
+  EXPECT_EQ(p.value()[0].kind, wk::ScriptCommand::Kind::Axis);
+  EXPECT_EQ(p.value()[0].arg, "-1");
+  EXPECT_EQ(p.value()[1].target, "MenuController.LoadLevel");
+  EXPECT_EQ(p.value()[1].line, 3);
+  EXPECT_EQ(p.value()[2].target, "Canvas/Play Button");
+  EXPECT_EQ(p.value()[3].target, "Space");
 }
 
 // A component with one method of each argument kind, for the call checks.
@@ -107,8 +106,8 @@ class ScriptCalls : public testing::TestWithParam<CallCase> {
 
 TEST_P(ScriptCalls, TakeOnlyWhatTheMethodTakes) {
   const wk::ScriptParse p = wk::ParseScript(GetParam().line + "\n", "t.script");
-  ASSERT_TRUE(p.ok()) << p.error;
-  const std::string error = wk::CheckScriptCalls(p.commands, "t.script");
+  ASSERT_TRUE(p.ok()) << p.error();
+  const std::string error = wk::CheckScriptCalls(p.value(), "t.script");
   if (GetParam().error_part.empty()) {
     EXPECT_EQ(error, "");
   } else {
@@ -154,8 +153,8 @@ class ScriptFiles : public testing::Test {
 
 TEST_F(ScriptFiles, ARegularFileLoads) {
   const wk::ScriptParse p = wk::LoadScriptFile(Write("a.script", "1 key Space\n"));
-  ASSERT_TRUE(p.ok()) << p.error;
-  EXPECT_EQ(p.commands.size(), 1u);
+  ASSERT_TRUE(p.ok()) << p.error();
+  EXPECT_EQ(p.value().size(), 1u);
 }
 
 TEST_F(ScriptFiles, WhatIsNoScriptFileIsRefusedWithoutBlocking) {
@@ -173,15 +172,14 @@ TEST_F(ScriptFiles, WhatIsNoScriptFileIsRefusedWithoutBlocking) {
   for (const auto& c : cases) {
     const wk::ScriptParse p = wk::LoadScriptFile(c.path);
     EXPECT_FALSE(p.ok()) << c.path;
-    EXPECT_NE(p.error.find(c.error_part), std::string::npos) << p.error;
+    EXPECT_NE(p.error().find(c.error_part), std::string::npos) << p.error();
   }
 }
 
 TEST_F(ScriptFiles, ACallOfAnUnknownTypeIsAnErrorOfTheFile) {
   const wk::ScriptParse p = wk::LoadScriptFile(Write("c.script", "1 call NoSuchType.Go\n"));
   EXPECT_FALSE(p.ok());
-  EXPECT_TRUE(p.commands.empty());
-  EXPECT_NE(p.error.find("c.script:1: no component type"), std::string::npos) << p.error;
+  EXPECT_NE(p.error().find("c.script:1: no component type"), std::string::npos) << p.error();
 }
 
 }  // namespace

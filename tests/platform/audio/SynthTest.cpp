@@ -19,12 +19,12 @@ TEST(Synth, EveryClipIsTheSameBytesEachTimeAndDecodes) {
     const std::vector<uint8_t> first = synth::ClipWav(recipe.name);
     EXPECT_EQ(first, synth::ClipWav(recipe.name)) << recipe.name;
     const WavDecode d = DecodeWav(first, recipe.name);
-    ASSERT_TRUE(d) << recipe.name << ": " << d.error;
-    EXPECT_EQ(d.clip->sample_rate, synth::kRate);
-    EXPECT_EQ(d.clip->channels, 1);
+    ASSERT_TRUE(d) << recipe.name << ": " << d.error();
+    EXPECT_EQ(d->sample_rate, synth::kRate);
+    EXPECT_EQ(d->channels, 1);
     // Normalised below full scale: nothing clips.
     int16_t peak = 0;
-    for (int16_t s : d.clip->samples) peak = std::max<int16_t>(peak, int16_t(std::abs(int(s))));
+    for (int16_t s : d->samples) peak = std::max<int16_t>(peak, int16_t(std::abs(int(s))));
     EXPECT_GT(peak, 8000) << recipe.name;
     EXPECT_LT(peak, 32000) << recipe.name;
   }

@@ -14,12 +14,12 @@ using test::WavBuilder;
 TEST(WavDecode, SixteenBitMonoKeepsSamples) {
   const std::vector<int16_t> samples = {0, 1000, -1000, 32767, -32768};
   const WavDecode d = DecodeWav(WavBuilder{}.Samples16(samples).Bytes(), "beep");
-  ASSERT_TRUE(d) << d.error;
-  EXPECT_EQ(d.clip->name, "beep");
-  EXPECT_EQ(d.clip->sample_rate, 22050);
-  EXPECT_EQ(d.clip->channels, 1);
-  EXPECT_EQ(d.clip->samples, samples);
-  EXPECT_FLOAT_EQ(d.clip->Length(), 5.0f / 22050.0f);
+  ASSERT_TRUE(d) << d.error();
+  EXPECT_EQ(d->name, "beep");
+  EXPECT_EQ(d->sample_rate, 22050);
+  EXPECT_EQ(d->channels, 1);
+  EXPECT_EQ(d->samples, samples);
+  EXPECT_FLOAT_EQ(d->Length(), 5.0f / 22050.0f);
 }
 
 TEST(WavDecode, SixteenBitStereoIsInterleavedFrames) {
@@ -28,11 +28,11 @@ TEST(WavDecode, SixteenBitStereoIsInterleavedFrames) {
   b.rate = 44100;
   b.Samples16({1, -1, 2, -2, 3, -3, 4, -4});
   const WavDecode d = DecodeWav(b.Bytes(), "st");
-  ASSERT_TRUE(d) << d.error;
-  EXPECT_EQ(d.clip->channels, 2);
-  EXPECT_EQ(d.clip->Frames(), 4);
-  EXPECT_EQ(d.clip->samples, (std::vector<int16_t>{1, -1, 2, -2, 3, -3, 4, -4}));
-  EXPECT_FLOAT_EQ(d.clip->Length(), 4.0f / 44100.0f);
+  ASSERT_TRUE(d) << d.error();
+  EXPECT_EQ(d->channels, 2);
+  EXPECT_EQ(d->Frames(), 4);
+  EXPECT_EQ(d->samples, (std::vector<int16_t>{1, -1, 2, -2, 3, -3, 4, -4}));
+  EXPECT_FLOAT_EQ(d->Length(), 4.0f / 44100.0f);
 }
 
 TEST(WavDecode, EightBitIsUnsignedAroundTheMiddle) {
@@ -43,9 +43,9 @@ TEST(WavDecode, EightBitIsUnsignedAroundTheMiddle) {
     b.rate = 8000;
     b.data = {0, 128, 255, 64};
     const WavDecode d = DecodeWav(b.Bytes(), "old");
-    ASSERT_TRUE(d) << d.error;
-    EXPECT_EQ(d.clip->samples, (std::vector<int16_t>{-32768, 0, 32512, -16384}));
-    EXPECT_EQ(d.clip->Frames(), 4 / channels);
+    ASSERT_TRUE(d) << d.error();
+    EXPECT_EQ(d->samples, (std::vector<int16_t>{-32768, 0, 32512, -16384}));
+    EXPECT_EQ(d->Frames(), 4 / channels);
   }
 }
 
@@ -56,8 +56,8 @@ TEST(WavDecode, SkipsOtherChunksIncludingOddSizedOnes) {
   b.extra.insert(b.extra.end(), more.begin(), more.end());
   b.Samples16({7, 8});
   const WavDecode d = DecodeWav(b.Bytes(), "x");
-  ASSERT_TRUE(d) << d.error;
-  EXPECT_EQ(d.clip->samples, (std::vector<int16_t>{7, 8}));
+  ASSERT_TRUE(d) << d.error();
+  EXPECT_EQ(d->samples, (std::vector<int16_t>{7, 8}));
 }
 
 TEST(WavDecode, AcceptsExtensiblePcmAndTrailingBytesAfterTheRiff) {
@@ -81,8 +81,8 @@ TEST(WavDecode, AcceptsExtensiblePcmAndTrailingBytesAfterTheRiff) {
   std::vector<uint8_t> bytes = b.Bytes();
   bytes.push_back(0xAA);  // some writers leave junk after the RIFF chunk
   const WavDecode d = DecodeWav(bytes, "ext");
-  ASSERT_TRUE(d) << d.error;
-  EXPECT_EQ(d.clip->samples, (std::vector<int16_t>{5, 6}));
+  ASSERT_TRUE(d) << d.error();
+  EXPECT_EQ(d->samples, (std::vector<int16_t>{5, 6}));
 }
 
 struct Broken {
@@ -182,7 +182,7 @@ TEST_P(BrokenWav, IsRefusedWithItsReason) {
   const std::vector<uint8_t> exact(bytes.begin(), bytes.end());
   const WavDecode d = DecodeWav(exact, "bad");
   EXPECT_FALSE(d);
-  EXPECT_NE(d.error.find(GetParam().error), std::string::npos) << d.error;
+  EXPECT_NE(d.error().find(GetParam().error), std::string::npos) << d.error();
 }
 
 TEST_P(BrokenWav, FromAFileLogsOneErrorNamingTheFile) {
@@ -226,11 +226,11 @@ TEST(WavDecode, CorruptedHeaderBytesNeverCrash) {
     const WavDecode d = DecodeWav(bytes, "noise");
     if (d) {
       // Whatever was accepted must be self-consistent.
-      ASSERT_GT(d.clip->channels, 0);
-      ASSERT_EQ(d.clip->samples.size() % size_t(d.clip->channels), 0u);
-      ASSERT_LE(d.clip->samples.size(), bytes.size());
+      ASSERT_GT(d->channels, 0);
+      ASSERT_EQ(d->samples.size() % size_t(d->channels), 0u);
+      ASSERT_LE(d->samples.size(), bytes.size());
     } else {
-      ASSERT_FALSE(d.error.empty());
+      ASSERT_FALSE(d.error().empty());
     }
   }
 }

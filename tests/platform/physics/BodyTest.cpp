@@ -228,7 +228,7 @@ TEST_F(Body, SceneSettingsGravityAndBadDataFallBackWithOneLine) {
 
 TEST_F(Body, TheDemoSceneSettles) {
   TestWorld tw;
-  ASSERT_TRUE(tw.world().LoadSceneNow("physics_test").ok);
+  ASSERT_TRUE(tw.world().LoadSceneNow("physics_test").ok());
   tw.Advance(10, kStep);
   const wk::Heightfield& ground = Get<wk::TerrainCollider>(tw, "Ground")->heightfield();
   for (const char* name : {"Crate", "Ball", "Animal"}) {

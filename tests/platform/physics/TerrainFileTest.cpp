@@ -31,16 +31,16 @@ Heightfield Small() {
 TEST(TerrainFile, RoundTripKeepsGridRegionsAndHeightsToTheStoredStep) {
   const Heightfield in = Small();
   const wk::TerrainFileResult out = wk::DecodeTerrain(wk::EncodeTerrain(in));
-  ASSERT_TRUE(out.Ok()) << out.error;
-  EXPECT_EQ(out.field.columns, 5);
-  EXPECT_EQ(out.field.rows, 4);
-  EXPECT_EQ(out.field.cell_size, 2);
-  EXPECT_EQ(out.field.regions, in.regions);
-  ASSERT_EQ(out.field.heights.size(), in.heights.size());
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_EQ(out->columns, 5);
+  EXPECT_EQ(out->rows, 4);
+  EXPECT_EQ(out->cell_size, 2);
+  EXPECT_EQ(out->regions, in.regions);
+  ASSERT_EQ(out->heights.size(), in.heights.size());
   // The range is -3..4.25 over 65535 steps: each height within half a step.
   for (size_t i = 0; i < in.heights.size(); ++i)
-    EXPECT_NEAR(out.field.heights[i], in.heights[i], 7.25 / 65535 * 0.51) << i;
-  EXPECT_EQ(out.field.heights.front(), -3.0f);
+    EXPECT_NEAR(out->heights[i], in.heights[i], 7.25 / 65535 * 0.51) << i;
+  EXPECT_EQ(out->heights.front(), -3.0f);
 }
 
 TEST(TerrainFile, SameFieldSameBytesAndAFlatFieldWithoutRegions) {
@@ -49,9 +49,9 @@ TEST(TerrainFile, SameFieldSameBytesAndAFlatFieldWithoutRegions) {
   flat.columns = flat.rows = 2;
   flat.heights = {1.5f, 1.5f, 1.5f, 1.5f};
   const wk::TerrainFileResult out = wk::DecodeTerrain(wk::EncodeTerrain(flat));
-  ASSERT_TRUE(out.Ok()) << out.error;
-  EXPECT_TRUE(out.field.regions.empty());
-  EXPECT_EQ(out.field.heights, flat.heights);
+  ASSERT_TRUE(out.ok()) << out.error();
+  EXPECT_TRUE(out->regions.empty());
+  EXPECT_EQ(out->heights, flat.heights);
 }
 
 struct BadFile {
@@ -76,8 +76,8 @@ TEST_P(BadTerrainFiles, AreRefusedWithAReason) {
   std::vector<uint8_t> bytes = wk::EncodeTerrain(Small());
   GetParam().damage(bytes);
   const wk::TerrainFileResult r = wk::DecodeTerrain(bytes);
-  EXPECT_FALSE(r.Ok()) << GetParam().what;
-  EXPECT_NE(r.error.find(GetParam().reason), std::string::npos) << r.error;
+  EXPECT_FALSE(r.ok()) << GetParam().what;
+  EXPECT_NE(r.error().find(GetParam().reason), std::string::npos) << r.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TerrainFile, ReadRefusesMissingFiles) {
   const wk::TerrainFileResult r = wk::ReadTerrainFile("/nonexistent/ground.terrain");
-  EXPECT_FALSE(r.Ok());
-  EXPECT_NE(r.error.find("cannot open"), std::string::npos);
+  EXPECT_FALSE(r.ok());
+  EXPECT_NE(r.error().find("cannot open"), std::string::npos);
 }
 
 struct RegionCase {

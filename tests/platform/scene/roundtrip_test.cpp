@@ -22,11 +22,11 @@ TEST_P(RoundTrip, WriteReadWriteGivesTheSameFile) {
   const std::string text =
       R"({"entities": [{"name": "E", "components": [{"type": ")" + GetParam() + R"("}]}]})";
   wk::SceneLoad first = wk::LoadSceneJson(text, "first.json", "first");
-  ASSERT_TRUE(first.scene) << first.error;
-  const wk::Json written = wk::SaveSceneJson(*first.scene);
+  ASSERT_TRUE(first.ok()) << first.error();
+  const wk::Json written = wk::SaveSceneJson(**first);
   wk::SceneLoad second = wk::LoadSceneJson(written.dump(), "second.json", "second");
-  ASSERT_TRUE(second.scene) << second.error << "\n" << written.dump(2);
-  EXPECT_EQ(written, wk::SaveSceneJson(*second.scene));
+  ASSERT_TRUE(second.ok()) << second.error() << "\n" << written.dump(2);
+  EXPECT_EQ(written, wk::SaveSceneJson(**second));
   const wk::Json& fields = written["entities"][0]["components"][0];
   EXPECT_EQ(fields["type"], GetParam());
 }
@@ -63,8 +63,8 @@ TEST_P(RoundTrip, EveryFieldGivesBackTheValueWrittenToIt) {
   }
   const wk::Json scene = {{"entities", {{{"name", "E"}, {"components", {component}}}}}};
   wk::SceneLoad load = wk::LoadSceneJson(scene.dump(), "samples.json", "samples");
-  ASSERT_TRUE(load.scene) << load.error;
-  const wk::Json written = wk::SaveSceneJson(*load.scene)["entities"][0]["components"][0];
+  ASSERT_TRUE(load.ok()) << load.error();
+  const wk::Json written = wk::SaveSceneJson(**load)["entities"][0]["components"][0];
   for (auto it = expect.begin(); it != expect.end(); ++it)
     EXPECT_EQ(written.value(it.key(), wk::Json()), it.value()) << "field \"" << it.key() << "\"";
 }
@@ -87,8 +87,8 @@ TEST_P(GameEnums, OutOfRangeIsALoadError) {
   const std::string text = std::string(R"({"entities": [{"name": "Meat", "components": [)") +
                            GetParam().component + "]}]}";
   const wk::SceneLoad r = wk::LoadSceneJson(text, "berries.json", "b");
-  EXPECT_FALSE(r.scene);
-  EXPECT_NE(r.error.find(GetParam().expect), std::string::npos) << r.error;
+  EXPECT_FALSE(r.ok());
+  EXPECT_NE(r.error().find(GetParam().expect), std::string::npos) << r.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -120,6 +120,24 @@ TEST(FieldTables, ANameGivenTwiceStopsTheProgram) {
   EXPECT_DEATH(wk::TypeRegistry::Get().Add<Twice>("Twice"),
                "the field \"a\" of Twice is registered twice");
   EXPECT_DEATH(wk::RecordFields<TwiceRecord>(), "the field \"a\" of this record is registered");
+}
+
+// A base type inherited before it is registered would drop its fields from every file: it stops
+// the program with the fix instead of logging and reading files wrong.
+struct UnregisteredBase : wk::Component {
+  int hp = 0;
+  static void Describe(wk::TypeBuilder<UnregisteredBase>& t) {
+    t.Field("hp", &UnregisteredBase::hp);
+  }
+};
+struct OnAnUnregisteredBase : UnregisteredBase {
+  static void Describe(wk::TypeBuilder<OnAnUnregisteredBase>& t) { t.Inherit<UnregisteredBase>(); }
+};
+
+TEST(FieldTables, InheritingAnUnregisteredBaseStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(wk::TypeRegistry::Get().Add<OnAnUnregisteredBase>("OnAnUnregisteredBase"),
+               "register the base type of OnAnUnregisteredBase before it");
 }
 
 }  // namespace

@@ -149,8 +149,8 @@ TEST_P(BadScenes, NameWhereAndLoadNothing) {
   TestWorld tw;
   tw.Load(R"({"entities": [{"name": "Before"}]})", "before");
   const wk::LoadResult r = tw.world().LoadSceneFromJson(GetParam().json, "bad");
-  EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.error.find(GetParam().expect), std::string::npos) << r.error;
+  EXPECT_FALSE(r.ok());
+  EXPECT_NE(r.error().find(GetParam().expect), std::string::npos) << r.error();
   EXPECT_EQ(tw.world().active_scene().name(), "before");
   EXPECT_NE(tw.Find("Before"), nullptr);
 }
@@ -244,14 +244,14 @@ TEST_F(SceneFiles, DeepNestingAndHugeStringsAreRefusedBeforeParsing) {
         std::pair{deep_lists, "nested deeper than 256 levels"},
         std::pair{long_name, "t.json: line 1, column 24: a string longer than 1 MiB"}}) {
     const wk::SceneLoad r = wk::LoadSceneJson(text, "t.json", "t");
-    EXPECT_FALSE(r.scene);
-    EXPECT_NE(r.error.find(expect), std::string::npos) << r.error.substr(0, 300);
-    EXPECT_LT(r.error.size(), 300u);
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.error().find(expect), std::string::npos) << r.error().substr(0, 300);
+    EXPECT_LT(r.error().size(), 300u);
   }
   // Just inside the limit still loads.
   const std::string ok =
       R"({"entities": [)" + Nested(100, R"({"name": "A", "children": [)", "]}", "") + "]}";
-  EXPECT_TRUE(wk::LoadSceneJson(ok, "ok.json", "ok").scene);
+  EXPECT_TRUE(wk::LoadSceneJson(ok, "ok.json", "ok").ok());
 }
 
 TEST_F(SceneFiles, OnlyRegularFilesOfSaneSizeAreRead) {
@@ -262,19 +262,22 @@ TEST_F(SceneFiles, OnlyRegularFilesOfSaneSizeAreRead) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // Opening a FIFO with no writer would block a plain reader forever.
   const wk::SceneLoad from_fifo = wk::LoadSceneFile(fifo, "fifo");
-  EXPECT_NE(from_fifo.error.find("is not a regular file"), std::string::npos) << from_fifo.error;
+  EXPECT_NE(from_fifo.error().find("is not a regular file"), std::string::npos)
+      << from_fifo.error();
   const wk::SceneLoad from_dir = wk::LoadSceneFile(dir, "dir");
-  EXPECT_NE(from_dir.error.find("is a folder, not a file"), std::string::npos) << from_dir.error;
+  EXPECT_NE(from_dir.error().find("is a folder, not a file"), std::string::npos)
+      << from_dir.error();
   const wk::SceneLoad from_zero = wk::LoadSceneFile("/dev/zero", "zero");
-  EXPECT_NE(from_zero.error.find("is not a regular file"), std::string::npos) << from_zero.error;
+  EXPECT_NE(from_zero.error().find("is not a regular file"), std::string::npos)
+      << from_zero.error();
   const std::string big = dir + "/big.json";
   ASSERT_EQ(::truncate((big + "").c_str(), 0), -1);  // not there yet
   { std::ofstream(big) << " "; }
   ASSERT_EQ(::truncate(big.c_str(), off_t(wk::kMaxSceneFileBytes) + 1), 0);
   const wk::SceneLoad from_big = wk::LoadSceneFile(big, "big");
-  EXPECT_NE(from_big.error.find("is larger than the 64 MiB a scene file may have"),
+  EXPECT_NE(from_big.error().find("is larger than the 64 MiB a scene file may have"),
             std::string::npos)
-      << from_big.error;
+      << from_big.error();
   std::filesystem::remove_all(dir);
 }
 
@@ -288,7 +291,7 @@ TEST_F(SceneFiles, ATemplateThatContainsItselfIsAnError) {
     TestWorld tw;
     const wk::LoadResult r =
         tw.world().LoadSceneFromJson(R"({"entities": [{"name": "A", "template": "loop"}]})", "s");
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.ok());
     EXPECT_TRUE(tw.log().Contains("template \"loop\" contains itself"));
   }
   wk::Paths::SetContent("");
@@ -345,8 +348,8 @@ TEST_P(BadOverrides, NameWhatIsMissing) {
   const std::string scene =
       std::string(R"({"entities": [{"name": "Kit", )") + GetParam().json + "}]}";
   const wk::LoadResult r = tw.world().LoadSceneFromJson(scene, "bad");
-  EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.error.find(GetParam().expect), std::string::npos) << r.error;
+  EXPECT_FALSE(r.ok());
+  EXPECT_NE(r.error().find(GetParam().expect), std::string::npos) << r.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -380,8 +383,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SceneFiles, MissingSceneFileIsAnErrorNotACrash) {
   TestWorld tw;
-  EXPECT_FALSE(tw.world().LoadSceneNow("no_such_scene").ok);
-  EXPECT_FALSE(tw.world().LoadSceneNow("../etc/passwd").ok);
+  EXPECT_FALSE(tw.world().LoadSceneNow("no_such_scene").ok());
+  EXPECT_FALSE(tw.world().LoadSceneNow("../etc/passwd").ok());
 }
 
 TEST_F(SceneFiles, InheritedFieldsLoad) {

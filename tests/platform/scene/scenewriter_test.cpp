@@ -111,8 +111,8 @@ TEST_P(EditedFile, ChangesOnlyWhatChanged) {
   EXPECT_EQ(out, GetParam().after);
   // What was written reads back to the scene as changed.
   wk::SceneLoad again = wk::LoadSceneJson(out, "again.json", "again");
-  ASSERT_TRUE(again.scene) << again.error;
-  EXPECT_EQ(wk::SaveSceneJson(*again.scene), wk::SaveSceneJson(file->scene()));
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(wk::SaveSceneJson(**again), wk::SaveSceneJson(file->scene()));
 }
 
 Probe& P(wk::Scene& s, const char* path) {
