@@ -222,11 +222,11 @@ TEST_F(GameMissionsTest, ATimedLevelLeftAloneKillsThePlayerAtZero) {
   ASSERT_TRUE(timer->timerActive);
   EXPECT_FLOAT_EQ(timer->totalTime, 120);
   tw->Advance(118.9);
-  EXPECT_FALSE(tw->Find("HUD/DeadScreen")->active_self());
+  EXPECT_FALSE(tw->Find("Screens/DeadScreen")->active_self());
   EXPECT_TRUE(timer->panic());
   tw->Advance(1.2);
   EXPECT_EQ(tw->Find("Game/Missions/HUD/Timer/Clock")->GetComponent<wk::Text>()->text, "00:00");
-  EXPECT_TRUE(tw->Find("HUD/DeadScreen")->active_self()) << "the player died at 00:00";
+  EXPECT_TRUE(tw->Find("Screens/DeadScreen")->active_self()) << "the player died at 00:00";
   EXPECT_FALSE(tc->completed);
   EXPECT_EQ(StaticData::HigestLevel, 26);
 }
