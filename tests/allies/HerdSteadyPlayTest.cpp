@@ -10,6 +10,7 @@
 #include "core/StaticData.h"
 #include "core/StaticDataTesting.h"
 #include "platform/input/Input.h"
+#include "player/PlayerController.h"
 #include "support/CountAllocations.h"
 #include "support/TestWorld.h"
 
@@ -42,6 +43,12 @@ TEST(HerdSteadyPlay, FramesWithFiveAlliesFollowingAllocateNothing) {
   AllyController* roster = AllyController::Instance();
   ASSERT_NE(roster, nullptr);
   for (const auto& a : roster->allies) ASSERT_TRUE(a && a->ally);
+  // The herd about the player keeps the ally check telling it, every 15 s, the level it needs to
+  // breed; that message is the player's, not the herd's: it stays closed here.
+  PlayerController* player = PlayerController::Instance();
+  ASSERT_NE(player, nullptr);
+  player->ally_info_popup_delay = 1e6f;
+  player->ally_info_popup_enable = false;
   for (int s = 0; s < 30; ++s) {
     Steer(s);
     tw.Frames(60);
