@@ -21,10 +21,30 @@ void PhysicsWorld::Register(Collider& c) {
   structure_dirty_ = true;
 }
 
+void PhysicsWorld::Watch(ColliderLink& c) {
+  // Called as it is placed where its transform stands now: from here on, a move is news.
+  Transform& t = c.entity->transform();
+  t.move_sink = &move_sink_;
+  t.has_changed = false;
+}
+
+void PhysicsWorld::Unwatch(ColliderLink& c) {
+  Transform& t = c.entity->transform();
+  if (t.move_sink != &move_sink_) return;
+  for (const auto& comp : c.entity->components())
+    if (comp.get() != c.collider)
+      if (const auto* other = dynamic_cast<const Collider*>(comp.get());
+          other && other->link_ && !other->link_->owner)
+        return;  // still watched for that one
+  t.move_sink = nullptr;
+  std::erase(move_sink_, &t);
+}
+
 void PhysicsWorld::Unregister(Collider& c) {
   ColliderLink* link = c.link_;
   if (!link) return;
   std::erase(woken_, link);
+  std::erase(owned_, link);
   std::vector<PendingExit> exits;
   auto gone = std::remove_if(committed_.begin(), committed_.end(), [&](const Contact& k) {
     if (k.lo != link && k.hi != link) return false;
@@ -43,6 +63,8 @@ void PhysicsWorld::Unregister(Collider& c) {
 
   if (link->child_index >= 0 && link->owner) TakeApart(*link->owner);
   if (link->object) world_.removeCollisionObject(link->object.get());
+  if (link->group) LeaveGroup(*link);
+  Unwatch(*link);
   const size_t i = link->index;
   std::unique_ptr<ColliderLink> holder = std::move(colliders_[i]);
   if (i + 1 != colliders_.size()) {
@@ -200,6 +222,11 @@ void PhysicsWorld::TakeApart(BodyLink& b) {
 
 void PhysicsWorld::Detach(ColliderLink& c) {
   if (c.child_index >= 0 && c.owner) TakeApart(*c.owner);
+  if (c.group) {
+    // Something about it changed after it was placed: it moves, or may; its own object from now.
+    LeaveGroup(c);
+    c.never_group = true;
+  }
   if (c.object) {
     world_.removeCollisionObject(c.object.get());
     c.object.reset();
@@ -227,6 +254,17 @@ void PhysicsWorld::Place(ColliderLink& c) {
                       : EntityRef();
   if (!c.has_shape || !(KeyOf(c) == c.key)) BuildShape(c);
   if (!c.shape) return;
+  // Colliders of bodies are looked at every step; the others when their transform says it moved.
+  if (owner)
+    Unwatch(c);
+  else
+    Watch(c);
+  if (!owner && Groupable(c)) {
+    c.owner = nullptr;
+    c.tag.body = nullptr;
+    JoinGroup(c);
+    return;
+  }
   if (col.is_trigger || !owner) {
     c.owner = owner;
     c.tag.body = owner;
@@ -304,7 +342,87 @@ void PhysicsWorld::Flush() {
   }
   for (auto& b : bodies_)
     if (!b->assembled) Assemble(*b);
+  owned_.clear();
+  for (auto& c : colliders_)
+    if (c->owner || !c->has_shape || (!c->object && !c->group)) owned_.push_back(c.get());
   structure_dirty_ = false;
+}
+
+bool PhysicsWorld::Groupable(const ColliderLink& c) const {
+  const ColliderKind k = c.collider->kind();
+  return !c.never_group && !c.collider->is_trigger && c.shape &&
+         (k == ColliderKind::Box || k == ColliderKind::Sphere || k == ColliderKind::Capsule);
+}
+
+void PhysicsWorld::JoinGroup(ColliderLink& c) {
+  const btTransform pose = ColliderPose(c);
+  const btVector3& at = pose.getOrigin();
+  const int64_t tx = int64_t(std::floor(at.x() / kGroupTile)) & 0xfffff;
+  const int64_t tz = int64_t(std::floor(at.z() / kGroupTile)) & 0xfffff;
+  const int64_t key = (int64_t(c.tag.layer) << 40) | (tx << 20) | tz;
+  StaticGroup* g = nullptr;
+  for (auto& up : groups_)
+    if (up->key == key) {
+      g = up.get();
+      break;
+    }
+  if (!g) {
+    auto made = std::make_unique<StaticGroup>();
+    g = made.get();
+    g->key = key;
+    g->tag.group = g;
+    g->tag.layer = c.tag.layer;
+    g->object.setCollisionShape(&g->compound);
+    g->object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    g->object.setFriction(kFriction);
+    g->object.setUserPointer(&g->tag);
+    groups_.push_back(std::move(made));
+  }
+  if (!g->holes.empty()) {
+    c.group_index = g->holes.back();
+    g->holes.pop_back();
+    g->compound.Replace(c.group_index, c.shape.get(), pose);
+    g->children[size_t(c.group_index)] = &c;
+  } else {
+    c.group_index = int(g->children.size());
+    g->compound.addChildShape(pose, c.shape.get());
+    g->children.push_back(&c);
+  }
+  c.group = g;
+  ++g->live;
+  if (!g->in_world) {
+    // Resting like a single static collider: out of Bullet's pass over awake objects' boxes.
+    g->object.setActivationState(ISLAND_SLEEPING);
+    world_.addCollisionObject(&g->object, btBroadphaseProxy::StaticFilter,
+                              btBroadphaseProxy::AllFilter);
+    g->in_world = true;
+  } else {
+    world_.updateSingleAabb(&g->object);
+  }
+}
+
+void PhysicsWorld::LeaveGroup(ColliderLink& c) {
+  StaticGroup& g = *c.group;
+  const int i = c.group_index;
+  g.compound.Replace(i, &g.hole, g.compound.getChildTransform(i));
+  g.children[size_t(i)] = nullptr;
+  g.holes.push_back(i);
+  c.group = nullptr;
+  c.group_index = -1;
+  if (--g.live == 0) {
+    // Nobody left: out of the world, kept for a newcomer to the tile.
+    world_.removeCollisionObject(&g.object);
+    g.in_world = false;
+  } else {
+    world_.updateSingleAabb(&g.object);
+  }
+}
+
+bool PhysicsWorld::StillInGroupPose(const ColliderLink& c) const {
+  const btTransform now = ColliderPose(c);
+  const btTransform& was = c.group->compound.getChildTransform(c.group_index);
+  return (now.getOrigin() - was.getOrigin()).length2() <= 1e-10f &&
+         std::abs(now.getRotation().dot(was.getRotation())) >= 1.0f - 1e-7f;
 }
 
 void PhysicsWorld::SyncChildPoses(BodyLink& b) {
@@ -331,43 +449,67 @@ void PhysicsWorld::Teleport(BodyLink& b, const btTransform& pose) {
   if (!b.kinematic) rb.activate(true);
 }
 
+void PhysicsWorld::LookAt(ColliderLink& c, bool in_turn) {
+  if (c.looked_at == steps_) return;
+  c.looked_at = steps_;
+  Entity& e = *c.entity;
+  Transform& t = e.transform();
+  c.changed = t.has_changed;
+  // A resting collider of no body, out of its turn: nothing more to look at.
+  if (!c.changed && !c.owner && !in_turn && !c.dirty && c.has_shape) return;
+  Collider& col = *c.collider;
+  if (c.changed) {
+    // Moves are how re-parenting and rescaling show themselves.
+    const Vec3 s = t.lossy_scale();
+    if (s != c.scale) {
+      c.scale = s;
+      c.dirty = true;
+    }
+    if (c.group && !c.dirty && StillInGroupPose(c)) {
+      // Told of a move that left it where it was (its first step after loading, mostly).
+      c.changed = false;
+      t.has_changed = false;
+    } else {
+      moved_.push_back(&c);
+      if (c.group) c.dirty = true;  // it moves: out of its group, into an object of its own
+      if (!c.dirty && !StaticOnly(col.kind()) && FindOwner(col) != c.owner) c.dirty = true;
+    }
+  }
+  if (!c.dirty && !(KeyOf(c) == c.key)) c.dirty = true;
+  const int layer = e.layer();
+  if (layer != c.tag.layer) {
+    c.tag.layer = layer;
+    if (c.group)
+      c.dirty = true;  // its group is of the old layer
+    else if (c.object)
+      world_.refreshBroadphaseProxy(c.object.get());
+  }
+  if (c.dirty) structure_dirty_ = true;
+}
+
 void PhysicsWorld::PreStep() {
-  // A landscape holds thousands of resting colliders: each step reads one flag and the layer of
-  // each, and only what moved goes on to the rest of the step. Shape fields are compared every
-  // step for colliders that move (with a body, or moved now) and, for resting ones, each in its
-  // turn, one in kShapeCheckTurn steps; so is the layer of a resting one.
+  // A landscape holds thousands of resting colliders. Their transforms tell us when they move
+  // (move_sink); the colliders of bodies are looked at every step; and every resting one has its
+  // turn, one in kShapeCheckTurn steps, for its shape fields and layer. Only what moved goes on
+  // to the rest of the step.
   moved_.clear();
   // Statics woken by a move last step go back to sleep; those moved again wake again below.
   for (ColliderLink* c : woken_)
     if (c->object && !c->owner) c->object->setActivationState(ISLAND_SLEEPING);
   woken_.clear();
-  for (size_t i = 0; i < colliders_.size(); ++i) {
-    ColliderLink& c = *colliders_[i];
-    Entity& e = *c.entity;
-    Transform& t = e.transform();
-    c.changed = t.has_changed;
-    const bool in_turn = (i + size_t(steps_)) % kShapeCheckTurn == 0;
-    // A resting collider of no body, out of its turn: nothing more to look at.
-    if (!c.changed && !c.owner && !in_turn && !c.dirty && c.has_shape) continue;
-    Collider& col = *c.collider;
-    if (c.changed) {
-      moved_.push_back(&c);
-      // Moves are how re-parenting and rescaling show themselves.
-      const Vec3 s = t.lossy_scale();
-      if (s != c.scale) {
-        c.scale = s;
-        c.dirty = true;
-      }
-      if (!c.dirty && !StaticOnly(col.kind()) && FindOwner(col) != c.owner) c.dirty = true;
-    }
-    if (!c.dirty && !(KeyOf(c) == c.key)) c.dirty = true;
-    const int layer = e.layer();
-    if (layer != c.tag.layer) {
-      c.tag.layer = layer;
-      if (c.object) world_.refreshBroadphaseProxy(c.object.get());
-    }
-    if (c.dirty) structure_dirty_ = true;
+  for (ColliderLink* c : owned_) LookAt(*c, false);
+  // Looking may make a transform report (a scale read is no move), so walk by index.
+  for (size_t k = 0; k < move_sink_.size(); ++k) {
+    Transform* t = move_sink_[k];
+    for (const auto& comp : t->entity().components())
+      if (auto* col = dynamic_cast<Collider*>(comp.get()); col && col->link_)
+        LookAt(*col->link_, false);
   }
+  move_sink_.clear();
+  const size_t n = colliders_.size();
+  for (size_t i = (kShapeCheckTurn - size_t(steps_) % kShapeCheckTurn) % kShapeCheckTurn; i < n;
+       i += kShapeCheckTurn)
+    LookAt(*colliders_[i], true);
   for (auto& up : bodies_) {
     BodyLink& b = *up;
     ApplySettings(b, false);

@@ -1,6 +1,7 @@
 #pragma once
 // Inside the physics layer only (it includes Bullet): the records that tie collider and body
 // components to Bullet objects, and the world that owns them. Game code never includes this.
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -22,6 +23,7 @@ namespace wk::detail {
 
 struct BodyLink;
 struct ColliderLink;
+struct StaticGroup;
 
 inline btVector3 ToBt(const Vec3& v) {
   return {v.x, v.y, v.z};
@@ -52,6 +54,7 @@ Vec3 Finite(const Vec3& v);
 struct ObjectTag {
   ColliderLink* collider = nullptr;  // set when the object is one collider's own
   BodyLink* body = nullptr;          // the body it is, or the body a trigger belongs to
+  StaticGroup* group = nullptr;      // the object is a group of resting colliders
   bool is_body = false;              // the object is a body's compound
   bool trigger = false;
   int layer = 0;
@@ -122,6 +125,37 @@ struct ColliderLink {
   float height_offset =
       0;  // terrain: Bullet centres the shape between its lowest and highest point
   std::unique_ptr<btCollisionObject> object;  // own object: static collider or trigger
+  StaticGroup* group = nullptr;               // or a child of this group's compound
+  int group_index = -1;
+  bool never_group = false;  // it moved after it was placed: from then on it has its own object
+  int64_t looked_at = -1;    // the step the pre-step last looked at it
+};
+
+// Resting colliders of no body that stand on one tile of the ground and share a layer, as the
+// children of one static compound. Bullet walks every collision object several times a step; a
+// landscape of thousands of props as a few hundred objects keeps that walk short. Children never
+// change index while the group lives (a removed one leaves a hole that a newcomer may fill), so
+// contact points Bullet keeps from the last step still name the right child.
+struct StaticGroup {
+  int64_t key = 0;
+  ObjectTag tag;
+  struct Compound : btCompoundShape {
+    Compound() : btCompoundShape(true, 0) {}
+    // Puts `shape` in child i's place; the revision tells Bullet's caches the child changed.
+    void Replace(int i, btCollisionShape* shape, const btTransform& pose) {
+      m_children[i].m_childShape = shape;
+      m_children[i].m_childShapeType = shape->getShapeType();
+      m_children[i].m_childMargin = shape->getMargin();
+      ++m_updateRevision;
+      updateChildTransform(i, pose, true);
+    }
+  } compound;
+  btEmptyShape hole;
+  btCollisionObject object;
+  std::vector<ColliderLink*> children;  // child i of the compound; null for a hole
+  std::vector<int> holes;
+  bool in_world = false;
+  int live = 0;
 };
 
 struct BodySettings {
@@ -202,6 +236,13 @@ class PhysicsWorld {
   void Flush();
   void Detach(ColliderLink& c);
   void Place(ColliderLink& c);
+  bool Groupable(const ColliderLink& c) const;
+  void JoinGroup(ColliderLink& c);
+  void LeaveGroup(ColliderLink& c);
+  bool StillInGroupPose(const ColliderLink& c) const;
+  void LookAt(ColliderLink& c, bool in_turn);
+  void Watch(ColliderLink& c);
+  void Unwatch(ColliderLink& c);
   void TakeApart(BodyLink& b);
   void Assemble(BodyLink& b);
   BodyLink* FindOwner(const Collider& c) const;
@@ -244,8 +285,12 @@ class PhysicsWorld {
   GroundKeeper keeper_;
 
   static constexpr size_t kShapeCheckTurn = 16;
-  std::vector<ColliderLink*> moved_;  // colliders whose transform changed, this step
-  std::vector<ColliderLink*> woken_;  // statics awake for one step after a move
+  std::vector<ColliderLink*> moved_;   // colliders whose transform changed, this step
+  std::vector<ColliderLink*> woken_;   // statics awake for one step after a move
+  std::vector<ColliderLink*> owned_;   // colliders of bodies: looked at every step
+  std::vector<Transform*> move_sink_;  // transforms of colliders that moved while at rest
+  std::vector<std::unique_ptr<StaticGroup>> groups_;
+  static constexpr float kGroupTile = 64.0f;
   std::vector<Contact> committed_, gathered_, next_;
   std::vector<ContactEvent> events_, sorted_events_;
   std::deque<std::vector<ComponentHandle>> scratch_;  // receivers, one list per nesting depth

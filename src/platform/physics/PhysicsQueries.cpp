@@ -20,7 +20,7 @@ struct QueryFilter {
     const ObjectTag* t = TagOf(o);
     if (!t) return false;
     if (t->collider) return Accept(t->collider);
-    return t->is_body;
+    return t->is_body || t->group;
   }
 };
 

@@ -28,6 +28,10 @@ bool PhysicsWorld::IgnoresLayers(int a, int b) const {
 ColliderLink* PhysicsWorld::Resolve(const ObjectTag* tag, int index) {
   if (!tag) return nullptr;
   if (tag->collider) return tag->collider;
+  if (tag->group) {
+    const auto& ch = tag->group->children;
+    return index >= 0 && size_t(index) < ch.size() ? ch[size_t(index)] : nullptr;
+  }
   if (tag->is_body && tag->body) {
     const auto& ch = tag->body->children;
     if (index >= 0 && size_t(index) < ch.size()) return ch[size_t(index)];
@@ -56,8 +60,12 @@ PhysicsWorld::~PhysicsWorld() {
   // Components take themselves out before the world goes; anything left is removed quietly.
   for (auto& b : bodies_)
     if (b->in_world) world_.removeRigidBody(b->rb.get());
-  for (auto& c : colliders_)
+  for (auto& c : colliders_) {
     if (c->object) world_.removeCollisionObject(c->object.get());
+    c->entity->transform().move_sink = nullptr;
+  }
+  for (auto& g : groups_)
+    if (g->in_world) world_.removeCollisionObject(&g->object);
   bodies_.clear();
   colliders_.clear();
 }

@@ -24,6 +24,7 @@ Transform* Transform::parent() const {
 }
 
 void Transform::MarkChanged() {
+  if (!has_changed && move_sink) move_sink->push_back(this);
   has_changed = true;
   for (const auto& c : owner_->children_) c->transform_.MarkChanged();
 }

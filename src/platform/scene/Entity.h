@@ -94,6 +94,10 @@ class Transform {
 
   // Set whenever this transform or one above it moves; the physics layer reads and clears it.
   bool has_changed = true;
+  // Told of a move of this transform while it was at rest (has_changed false), once until the
+  // flag is cleared: the physics layer watches thousands of resting colliders this way instead
+  // of reading each one's flag every step. Null: nobody watches.
+  std::vector<Transform*>* move_sink = nullptr;
 
  private:
   friend class Entity;
