@@ -74,14 +74,17 @@ void GroundKeeper::FindTerrains(
   for (const auto& c : colliders)
     if (c->collider->kind() == ColliderKind::Terrain)
       terrains_.emplace_back(static_cast<const TerrainCollider*>(c->collider));
-  scanned_colliders_ = colliders.size();
 }
 
 void GroundKeeper::AfterStep(const std::vector<std::unique_ptr<detail::BodyLink>>& bodies,
-                             const std::vector<std::unique_ptr<detail::ColliderLink>>& colliders) {
-  bool stale = colliders.size() != scanned_colliders_;
+                             const std::vector<std::unique_ptr<detail::ColliderLink>>& colliders,
+                             int64_t terrain_revision) {
+  bool stale = terrain_revision != scanned_revision_;
   for (const Ref<TerrainCollider>& t : terrains_) stale = stale || !t;
-  if (stale) FindTerrains(colliders);
+  if (stale) {
+    FindTerrains(colliders);
+    scanned_revision_ = terrain_revision;
+  }
   if (terrains_.empty()) return;
   fields_.clear();
   for (const Ref<TerrainCollider>& t : terrains_) fields_.push_back(&t->heightfield());

@@ -30,8 +30,11 @@ class GroundKeeper {
   // there counts; outside every area, the nearest edge point of the nearest terrain.
   static std::optional<Vec3> PutBack(const std::vector<const Heightfield*>& fields, const Vec3& p);
 
+  // `terrain_revision` changes whenever a terrain comes or goes: only then are the colliders
+  // searched for terrains again.
   void AfterStep(const std::vector<std::unique_ptr<detail::BodyLink>>& bodies,
-                 const std::vector<std::unique_ptr<detail::ColliderLink>>& colliders);
+                 const std::vector<std::unique_ptr<detail::ColliderLink>>& colliders,
+                 int64_t terrain_revision);
   int put_back_count() const { return put_back_; }
 
  private:
@@ -39,7 +42,7 @@ class GroundKeeper {
 
   std::vector<Ref<TerrainCollider>> terrains_;
   std::vector<const Heightfield*> fields_;  // refilled every step; keeps its capacity
-  size_t scanned_colliders_ = size_t(-1);
+  int64_t scanned_revision_ = -1;           // of the terrain list it last read
   int put_back_ = 0;
 };
 

@@ -17,6 +17,8 @@ void PhysicsWorld::Register(Collider& c) {
   link->tag.trigger = c.is_trigger;
   link->scale = c.transform().lossy_scale();
   c.link_ = link.get();
+  dirty_.push_back(link.get());  // born dirty
+  if (c.kind() == ColliderKind::Terrain) ++terrain_revision_;
   colliders_.push_back(std::move(link));
   structure_dirty_ = true;
 }
@@ -44,7 +46,8 @@ void PhysicsWorld::Unregister(Collider& c) {
   ColliderLink* link = c.link_;
   if (!link) return;
   std::erase(woken_, link);
-  std::erase(owned_, link);
+  if (link->in_owned) std::erase(owned_, link);
+  if (c.kind() == ColliderKind::Terrain) ++terrain_revision_;
   std::vector<PendingExit> exits;
   auto gone = std::remove_if(committed_.begin(), committed_.end(), [&](const Contact& k) {
     if (k.lo != link && k.hi != link) return false;
@@ -65,6 +68,7 @@ void PhysicsWorld::Unregister(Collider& c) {
   if (link->object) world_.removeCollisionObject(link->object.get());
   if (link->group) LeaveGroup(*link);
   Unwatch(*link);
+  std::erase(dirty_, link);  // taking its body apart may have marked it again
   const size_t i = link->index;
   std::unique_ptr<ColliderLink> holder = std::move(colliders_[i]);
   if (i + 1 != colliders_.size()) {
@@ -103,7 +107,7 @@ void PhysicsWorld::Register(Rigidbody& b) {
   order_dirty_ = true;
   // Colliders below now belong to this body (some may have been another body's until now).
   for (Collider* c : b.entity().GetComponentsInChildren<Collider>(false))
-    if (c->link_) c->link_->dirty = true;
+    if (c->link_) MarkDirty(*c->link_);
 }
 
 void PhysicsWorld::Unregister(Rigidbody& b) {
@@ -114,7 +118,7 @@ void PhysicsWorld::Unregister(Rigidbody& b) {
     if (c->owner == link) {
       c->owner = nullptr;
       c->tag.body = nullptr;
-      c->dirty = true;
+      MarkDirty(*c);
     }
   const size_t i = link->index;
   std::unique_ptr<BodyLink> holder = std::move(bodies_[i]);
@@ -213,7 +217,7 @@ void PhysicsWorld::TakeApart(BodyLink& b) {
     if (!c) continue;
     c->child_index = -1;
     c->owner = nullptr;
-    c->dirty = true;
+    MarkDirty(*c);
   }
   b.children.clear();
   b.assembled = false;
@@ -325,26 +329,42 @@ void PhysicsWorld::Assemble(BodyLink& b) {
   if (!b.kinematic) b.rb->activate(true);
 }
 
+void PhysicsWorld::MarkDirty(ColliderLink& c) {
+  if (!c.dirty) dirty_.push_back(&c);
+  c.dirty = true;
+  structure_dirty_ = true;
+}
+
+void PhysicsWorld::KeepOwned(ColliderLink& c) {
+  const bool want = c.owner || !c.has_shape || (!c.object && !c.group);
+  if (want == c.in_owned) return;
+  if (want)
+    owned_.push_back(&c);
+  else
+    std::erase(owned_, &c);
+  c.in_owned = want;
+}
+
 void PhysicsWorld::Flush() {
   if (!structure_dirty_) return;
   // Placing a collider in a body takes that body apart, which sends its other colliders round
   // again; bodies are put back together only after the loop, so it ends within a few passes.
-  for (int pass = 0; pass < 8; ++pass) {
-    bool any = false;
-    for (size_t i = 0; i < colliders_.size(); ++i) {
-      ColliderLink& c = *colliders_[i];
-      if (!c.dirty) continue;
-      any = true;
-      Detach(c);
-      Place(c);
+  // Each pass takes the dirty ones in the order of the collider list, as they were registered.
+  for (int pass = 0; pass < 8 && !dirty_.empty(); ++pass) {
+    flushing_.swap(dirty_);
+    dirty_.clear();
+    std::sort(flushing_.begin(), flushing_.end(),
+              [](const ColliderLink* a, const ColliderLink* b) { return a->index < b->index; });
+    for (ColliderLink* c : flushing_) {
+      if (!c->dirty) continue;
+      Detach(*c);
+      Place(*c);
+      KeepOwned(*c);
     }
-    if (!any) break;
+    flushing_.clear();
   }
   for (auto& b : bodies_)
     if (!b->assembled) Assemble(*b);
-  owned_.clear();
-  for (auto& c : colliders_)
-    if (c->owner || !c->has_shape || (!c->object && !c->group)) owned_.push_back(c.get());
   structure_dirty_ = false;
 }
 
@@ -463,7 +483,7 @@ void PhysicsWorld::LookAt(ColliderLink& c, bool in_turn) {
     const Vec3 s = t.lossy_scale();
     if (s != c.scale) {
       c.scale = s;
-      c.dirty = true;
+      MarkDirty(c);
     }
     if (c.group && !c.dirty && StillInGroupPose(c)) {
       // Told of a move that left it where it was (its first step after loading, mostly).
@@ -471,16 +491,16 @@ void PhysicsWorld::LookAt(ColliderLink& c, bool in_turn) {
       t.has_changed = false;
     } else {
       moved_.push_back(&c);
-      if (c.group) c.dirty = true;  // it moves: out of its group, into an object of its own
-      if (!c.dirty && !StaticOnly(col.kind()) && FindOwner(col) != c.owner) c.dirty = true;
+      if (c.group) MarkDirty(c);  // it moves: out of its group, into an object of its own
+      if (!c.dirty && !StaticOnly(col.kind()) && FindOwner(col) != c.owner) MarkDirty(c);
     }
   }
-  if (!c.dirty && !(KeyOf(c) == c.key)) c.dirty = true;
+  if (!c.dirty && !(KeyOf(c) == c.key)) MarkDirty(c);
   const int layer = e.layer();
   if (layer != c.tag.layer) {
     c.tag.layer = layer;
     if (c.group)
-      c.dirty = true;  // its group is of the old layer
+      MarkDirty(c);  // its group is of the old layer
     else if (c.object)
       world_.refreshBroadphaseProxy(c.object.get());
   }

@@ -129,6 +129,7 @@ struct ColliderLink {
   int group_index = -1;
   bool never_group = false;  // it moved after it was placed: from then on it has its own object
   int64_t looked_at = -1;    // the step the pre-step last looked at it
+  bool in_owned = false;     // on PhysicsWorld::owned_
 };
 
 // Resting colliders of no body that stand on one tile of the ground and share a layer, as the
@@ -242,6 +243,8 @@ class PhysicsWorld {
   bool StillInGroupPose(const ColliderLink& c) const;
   void LookAt(ColliderLink& c, bool in_turn);
   void Watch(ColliderLink& c);
+  void MarkDirty(ColliderLink& c);
+  void KeepOwned(ColliderLink& c);
   void Unwatch(ColliderLink& c);
   void TakeApart(BodyLink& b);
   void Assemble(BodyLink& b);
@@ -283,12 +286,14 @@ class PhysicsWorld {
   bool unloading_ = false;
   int64_t steps_ = 0;
   GroundKeeper keeper_;
+  int64_t terrain_revision_ = 0;  // counts terrains coming and going, for the keeper
 
-  static constexpr size_t kShapeCheckTurn = 16;
-  std::vector<ColliderLink*> moved_;   // colliders whose transform changed, this step
-  std::vector<ColliderLink*> woken_;   // statics awake for one step after a move
-  std::vector<ColliderLink*> owned_;   // colliders of bodies: looked at every step
-  std::vector<Transform*> move_sink_;  // transforms of colliders that moved while at rest
+  static constexpr size_t kShapeCheckTurn = 64;
+  std::vector<ColliderLink*> moved_;             // colliders whose transform changed, this step
+  std::vector<ColliderLink*> woken_;             // statics awake for one step after a move
+  std::vector<ColliderLink*> owned_;             // colliders of bodies: looked at every step
+  std::vector<ColliderLink*> dirty_, flushing_;  // to be (re)placed before the next step
+  std::vector<Transform*> move_sink_;            // transforms of colliders that moved while at rest
   std::vector<std::unique_ptr<StaticGroup>> groups_;
   static constexpr float kGroupTile = 64.0f;
   std::vector<Contact> committed_, gathered_, next_;

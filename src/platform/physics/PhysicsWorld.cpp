@@ -161,7 +161,7 @@ void PhysicsWorld::Step(float dt) {
   WriteBack();
   Gather();
   Deliver();
-  keeper_.AfterStep(bodies_, colliders_);
+  keeper_.AfterStep(bodies_, colliders_, terrain_revision_);
 }
 
 }  // namespace wk::detail
