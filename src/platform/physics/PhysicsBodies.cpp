@@ -351,7 +351,9 @@ void PhysicsWorld::Flush() {
   // again; bodies are put back together only after the loop, so it ends within a few passes.
   // Each pass takes the dirty ones in the order of the collider list, as they were registered.
   for (int pass = 0; pass < 8 && !dirty_.empty(); ++pass) {
-    flushing_.swap(dirty_);
+    // Copied, not swapped: both lists keep the room they have grown, so steady play allocates
+    // nothing here.
+    flushing_.assign(dirty_.begin(), dirty_.end());
     dirty_.clear();
     std::sort(flushing_.begin(), flushing_.end(),
               [](const ColliderLink* a, const ColliderLink* b) { return a->index < b->index; });
@@ -370,7 +372,7 @@ void PhysicsWorld::Flush() {
 
 bool PhysicsWorld::Groupable(const ColliderLink& c) const {
   const ColliderKind k = c.collider->kind();
-  return !c.never_group && !c.collider->is_trigger && c.shape &&
+  return kGroupProps && !c.never_group && !c.collider->is_trigger && c.shape &&
          (k == ColliderKind::Box || k == ColliderKind::Sphere || k == ColliderKind::Capsule);
 }
 

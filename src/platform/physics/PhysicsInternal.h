@@ -296,6 +296,7 @@ class PhysicsWorld {
   std::vector<Transform*> move_sink_;            // transforms of colliders that moved while at rest
   std::vector<std::unique_ptr<StaticGroup>> groups_;
   static constexpr float kGroupTile = 64.0f;
+  static constexpr bool kGroupProps = false;
   std::vector<Contact> committed_, gathered_, next_;
   std::vector<ContactEvent> events_, sorted_events_;
   std::deque<std::vector<ComponentHandle>> scratch_;  // receivers, one list per nesting depth

@@ -47,6 +47,8 @@ PhysicsWorld::PhysicsWorld() {
   for (auto* list : {&committed_, &gathered_, &next_}) list->reserve(256);
   events_.reserve(256);
   moved_.reserve(256);
+  move_sink_.reserve(1024);
+  for (auto* list : {&owned_, &dirty_, &flushing_}) list->reserve(256);
   woken_.reserve(256);
   sorted_events_.reserve(256);
   world_.setGravity(ToBt(gravity_));
