@@ -91,7 +91,16 @@ TEST_P(EveryLevel, InstallsItsMissionWithoutAnError) {
   Play(level, /*quiet=*/false);
   tw->Advance(9.5);
   EXPECT_EQ(tc->current_index, MainConroller::TaskIdFor(level));
-  EXPECT_FALSE(tc->Current_task().description.empty());
+  const Task& t = tc->Current_task();
+  EXPECT_FALSE(t.description.empty());
+  // A counting mission installed with nothing to count would be won unseen as it is installed.
+  if (tc->current_index != 0 && t.action_req != TaskAction::Reach &&
+      t.action_req != TaskAction::Bring) {
+    EXPECT_GT(tc->total_req, 0);
+  }
+  if (t.action_req == TaskAction::Take) {
+    EXPECT_TRUE(t.takePoint) << "a Take mission needs a take point";
+  }
   for (const auto& l : tw->log().Lines()) EXPECT_TRUE(l.level != wk::LogLevel::Error) << l.text;
 }
 
