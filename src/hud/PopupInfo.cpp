@@ -16,6 +16,13 @@ void PopupInfo::Show(std::string text) {
   StartRoutine("cr_Show", cr_Show());
 }
 
+void PopupInfo::ShowText(std::string_view text) {
+  entity().SetActive(true);
+  StopAllRoutines();
+  if (wk::Text* l = label.Get()) l->text.assign(text);
+  StartRoutine("cr_Show", cr_Show());
+}
+
 wk::Routine PopupInfo::cr_Show() {
   if (wk::Text* l = label.Get()) l->color = wk::Color(1, 1, 1, 1);
   float t = show_time;

@@ -1,5 +1,6 @@
 // The player's actions: attack, grab and carry, sleep, tame and breed, and the ally check that
 // offers the tame and breed button. Each picks its target from linked_ojects.
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -30,12 +31,21 @@ IAlly* AllyOf(IInterractable* x) {
   return nullptr;
 }
 
-// Both level messages quote a level in decimal for {0}.
-std::string LevelMessage(std::string_view text, int level) {
-  std::string s(text);
-  if (const size_t at = s.find("{0}"); at != std::string::npos)
-    s.replace(at, 3, std::to_string(level));
-  return s;
+// Both level messages quote a level in decimal for {0}. `out` keeps its buffer between calls, so
+// the hint that comes back every few seconds allocates nothing once written.
+const std::string& LevelMessage(std::string& out, std::string_view text, int level) {
+  char digits[16];
+  const int n = std::snprintf(digits, sizeof digits, "%d", level);
+  const size_t at = text.find("{0}");
+  out.clear();
+  if (at == std::string_view::npos) {
+    out.append(text);
+    return out;
+  }
+  out.append(text.substr(0, at));
+  out.append(digits, size_t(n > 0 ? n : 0));
+  out.append(text.substr(at + 3));
+  return out;
 }
 
 constexpr std::string_view kAllyMessage = "You must be at lest level {0} to get a new ally";
@@ -47,7 +57,7 @@ constexpr float kOffspringSide = 5;
 
 void ShowPopup(const std::string& text) {
   MainConroller* main = MainConroller::Instance();
-  if (PopupInfo* p = main ? main->popup.Get() : nullptr) p->Show(text);
+  if (PopupInfo* p = main ? main->popup.Get() : nullptr) p->ShowText(text);
 }
 
 // The body, colliders, animations, health bar and behaviour of an animal, off while carried.
@@ -122,6 +132,8 @@ void PlayerController::Grap() {
   if (wk::Animator* a = animal->Animations()) a->SetTrigger("Idle");
   if (wk::Entity* target = GrapTarget.Get()) {
     c->transform().set_position(target->transform().position());
+    // Held crosswise in the jaws, the way the carry point is turned.
+    c->transform().set_rotation(target->transform().rotation());
     c->entity().SetParent(target, /*keep_world=*/true);
   }
   // By name so a drop before it runs can end it: a dropped animal walks on with its pose alive.
@@ -157,6 +169,7 @@ void PlayerController::Exempt() {
   wk::Component* c = animal->AnimalComponent();
   c->entity().SetParent(static_cast<wk::Entity*>(nullptr), /*keep_world=*/true);
   c->transform().set_position(position());
+  last_dropped_ = c;
   animal->SetStay(false);
   animal->TakeAbsolve();
   grabing = false;
@@ -209,11 +222,11 @@ void PlayerController::AllyFound(IAlly& ally) {
     if (!ally_info_popup_enable || StaticData::MissionLevel == kNoBreedMessageMission) return;
     // Every slot open already: no level to name, so no message.
     if (info.NextChildLevel() <= 0) return;
-    ShowPopup(LevelMessage(kBreedMessage, info.NextChildLevel()));
+    ShowPopup(LevelMessage(message_, kBreedMessage, info.NextChildLevel()));
   } else {
     if (info.AllyAllowed()) return ShowAllyButton(ally_spr);
     if (!ally_info_popup_enable || info.NextAllyLevel() <= 0) return;
-    ShowPopup(LevelMessage(kAllyMessage, info.NextAllyLevel()));
+    ShowPopup(LevelMessage(message_, kAllyMessage, info.NextAllyLevel()));
   }
   StartRoutine("cr_AllyPopupInfoTimer", cr_AllyPopupInfoTimer());
 }

@@ -227,6 +227,7 @@ void PlayerController::Death() {
   MuteMotion(true);
   MainConroller* main = MainConroller::Instance();
   if (main && main->dead_screen) main->dead_screen->entity().SetActive(true);
+  OnDead.Raise();
   if (VHAdsManager* ads = VHAdsManager::Instance()) ads->ShowInterstitial();
   if (main) main->Pause();
 }

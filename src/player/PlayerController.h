@@ -113,6 +113,8 @@ class PlayerController : public wk::Component {
   wk::Event<> OnSlept;
   // After every meal or drink of Eat, with the item (null when eating it destroyed it).
   wk::Event<Food*> OnEat;
+  // Every Death, once the death screen is up (the achievements count deaths).
+  wk::Event<> OnDead;
 
   static void Describe(wk::TypeBuilder<PlayerController>& t);
   static PlayerController* Instance();
@@ -157,6 +159,8 @@ class PlayerController : public wk::Component {
   wk::Routine cr_OnTime(IAnimal* enemy);
 
   IAnimal* GrabbedAnimal() const;
+  // The animal dropped last (for the report); null before the first drop.
+  wk::Component* last_dropped() const { return last_dropped_.Get(); }
   bool ally_button_shown() const;
 
   void UpdateIndicator(StatType type, int val);
@@ -192,6 +196,8 @@ class PlayerController : public wk::Component {
   void MuteMotion(bool mute);
 
   wk::Connection stats_sub_;
+  wk::Ref<wk::Component> last_dropped_;
+  std::string message_;  // the last level hint, its buffer kept
   wk::EntityRef _trans;
   wk::Ref<wk::Rigidbody> _rb;
 };

@@ -16,6 +16,15 @@
 #include "player/water_barrel.h"
 
 namespace {
+// The pool key an animal came from, or its name when the pool does not hold it.
+std::string PoolKeyOf(const wk::Entity& e) {
+  if (MonoPull* pool = MonoPull::Instance())
+    for (const auto& [key, nodes] : pool->hash)
+      for (const PullNode& n : nodes)
+        if (n.obj.Get() == &e) return key;
+  return e.name();
+}
+
 bool SleepButtonShown() {
   MainConroller* main = MainConroller::Instance();
   wk::Button* b = main ? main->sleepButton.Get() : nullptr;
@@ -46,6 +55,11 @@ void InstallPlayer() {
     j["facing"] = p->transform().euler_angles().y;
     j["linked_ojects"] = p->linked_ojects.size();
     j["sleep_button"] = SleepButtonShown();
+    // The animal dropped last and where it is now.
+    if (const wk::Component* c = p->last_dropped()) {
+      const wk::Vec3 at = c->transform().position();
+      j["last_drop"] = {{"key", PoolKeyOf(c->entity())}, {"position", {at.x, at.y, at.z}}};
+    }
     if (PlayerStats* s = p->Stats()) {
       static constexpr const char* kNames[] = {"health", "hunger", "energy",
                                                "damage", "armor",  "regenHp"};
@@ -59,12 +73,7 @@ void InstallPlayer() {
     PlayerController* p = PlayerController::Instance();
     IAnimal* a = p && p->grabing ? p->GrabbedAnimal() : nullptr;
     if (!a) return nlohmann::json();
-    const wk::Component* c = a->AnimalComponent();
-    if (MonoPull* pool = MonoPull::Instance())
-      for (const auto& [key, nodes] : pool->hash)
-        for (const PullNode& n : nodes)
-          if (n.obj.Get() == &c->entity()) return nlohmann::json(key);
-    return nlohmann::json(c->entity().name());
+    return nlohmann::json(PoolKeyOf(a->AnimalComponent()->entity()));
   });
   wk::Report::Add("linked_ojects", [] {
     PlayerController* p = PlayerController::Instance();
