@@ -6,6 +6,7 @@
 #include "services/CrossPromoBanner.h"
 #include "services/EarnButton.h"
 #include "services/RateUsData.h"
+#include "services/RateUsPanel.h"
 #include "services/URLsManager.h"
 #include "services/VHAdsManager.h"
 #include "services/VHSocialButtons.h"
@@ -17,6 +18,7 @@ void RegisterServicesTypes(wk::TypeRegistry& r) {
   r.Add<VHSocialButtons>("VHSocialButtons");
   r.Add<URLsManager>("URLsManager");
   r.Add<RateUsData>("RateUsData");
+  r.Add<RateUsPanel>("RateUsPanel");
 }
 
 void InstallServices() {

@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/scene/World.h"
+#include "platform/storage/SettingsStore.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/UiService.h"
 
@@ -13,6 +14,15 @@ namespace {
 
 wk::AdSdk& Sdk() {
   return wk::AdSdk::Current();
+}
+
+// The development build's fake panel. Headless runs are the same game in every build (one
+// determinism golden holds for Debug and Release, and no one is there to close a panel), so there
+// it is used only when the stored settings ask for a development build in so many words.
+bool UsesFakePanel() {
+  if (!wk::App::Headless()) return wk::App::IsDevelopmentBuild();
+  return wk::Prefs::Installed() && wk::Prefs::HasKey("app.development_build") &&
+         wk::App::IsDevelopmentBuild();
 }
 
 }  // namespace
@@ -169,7 +179,7 @@ bool VHAdsManager::RefuseOverAd(const char* what) const {
 void VHAdsManager::ShowInterstitial(std::function<void()> completed) {
   if (RefuseOverAd("an interstitial")) return;
   interstitialCompleted = std::move(completed);
-  if (wk::App::IsDevelopmentBuild()) {
+  if (UsesFakePanel()) {
     if (interstitialCompleted) interstitialCompleted();
     ++counts_.interstitials;
     ShowFakeAd(kInterstitialMessage);
@@ -186,7 +196,7 @@ void VHAdsManager::ShowRewarded(std::function<void()> rewardCompleted,
   rewardFinished_ = nullptr;
   rewardComplited = std::move(rewardCompleted);
   rewardUnComplited = std::move(rewardUnCompleted);
-  if (wk::App::IsDevelopmentBuild()) {
+  if (UsesFakePanel()) {
     ++counts_.rewarded;
     ++counts_.rewards;
     if (rewardComplited) rewardComplited();
@@ -207,7 +217,7 @@ void VHAdsManager::ShowRewarded(std::function<void(bool completed)> done) {
   ShowRewarded([this] { SettleRewarded(true); }, [this] { SettleRewarded(false); });
   rewardFinished_ = std::move(done);
   // A development build granted at once, before the answer could be kept.
-  if (wk::App::IsDevelopmentBuild()) {
+  if (UsesFakePanel()) {
     std::function<void(bool)> fn = std::move(rewardFinished_);
     rewardFinished_ = nullptr;
     if (fn) fn(true);

@@ -20,7 +20,9 @@ std::string RateUsDialog::MailUrl() const {
 }
 
 bool RateUsDialog::NeverAskRemembered() const {
-  return never_ || (Prefs::Installed() && Prefs::GetInt(kNeverKey, 0) != 0);
+  // The stored settings are the answer when there are some; the flag stands in only without them.
+  if (Prefs::Installed()) return Prefs::GetInt(kNeverKey, 0) != 0;
+  return never_;
 }
 
 void RateUsDialog::Show() {

@@ -51,7 +51,7 @@ class RateUsDialog {
   std::string store_url_;
   std::string mail_url_;
   bool visible_ = false;
-  bool never_ = false;  // also holds when no store is installed
+  bool never_ = false;  // the answer of this run when no store is installed
 };
 
 }  // namespace wk
