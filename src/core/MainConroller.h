@@ -21,6 +21,8 @@ class DeadScreen;
 class LooseScrin;
 class PlayerController;
 class PopupInfo;
+class TaskGiverController;
+class TaskGiverWindows;
 class TaskController;
 class WinScreen;
 
@@ -34,8 +36,8 @@ class MainConroller : public wk::Component {
   wk::Ref<TaskController> task_controller;
   wk::Ref<AchievementController> achievement_controller;
   wk::Ref<AllyController> ally_controller;
+  wk::Ref<TaskGiverController> quest_controller;
   // References to controllers and screens whose types the game does not have yet are entities.
-  wk::EntityRef quest_controller;
   wk::EntityRef radar;
   wk::Ref<PopupInfo> popup;
   wk::Ref<wk::Text> gold;
@@ -44,7 +46,7 @@ class MainConroller : public wk::Component {
   wk::Ref<LooseScrin> lose_screen;
   wk::Ref<DeadScreen> dead_screen;
   wk::Ref<wk::Button> next;
-  wk::EntityRef task_giver_windows;
+  wk::Ref<TaskGiverWindows> task_giver_windows;
   wk::Ref<wk::Button> sleepButton;
   wk::EntityRef sleepImage;
   int PlayerLevel = 0;

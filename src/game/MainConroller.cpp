@@ -12,8 +12,11 @@
 #include "hud/PopupInfo.h"
 #include "hud/Sounder.h"
 #include "hud/WinScreen.h"
-#include "missions/TaskController.h"
 #include "missions/AchievementController.h"
+#include "missions/QuestControll.h"
+#include "missions/TaskController.h"
+#include "missions/TaskGiverController.h"
+#include "missions/TaskGiverWindows.h"
 #include "platform/ads/RateUs.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -124,7 +127,14 @@ void MainConroller::Awake() {
   if (tc) tc->SetTask(TaskIdFor(StaticData::MissionLevel));
   // 12. The win handler.
   if (tc) tc->OnComplete.Subscribe(this, [this] { TaskCompleted(); });
-  // 13. quest_controller.Init(), 14. QuestCompleted to its OnCompleteQuest: not in the game yet.
+  // 13. The quest givers.
+  TaskGiverController* quests = quest_controller.Get();
+  if (quests) quests->Init();
+  // 14. QuestCompleted to their OnCompleteQuest, with the reward of the completed quest.
+  if (quests)
+    quests->OnCompleteQuest.Subscribe(this, [this](QuestControll* q) {
+      if (q) QuestCompleted(q->CurrentQuest.reward);
+    });
   // 15. The gold counter.
   ShowGold();
   // 16. Rewards and small things on layer 16 are drawn to 20 units by the player's camera.

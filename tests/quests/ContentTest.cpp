@@ -76,3 +76,64 @@ TEST(AchievementContent, EveryKindWithUniqueNamesRisingCountsAndAPlaceAtEachLand
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuestContent, QuestsOfSeveralKindsAtTheLandmarksWithGiversOnTheWay) {
+  const nlohmann::json q = Content("templates/quests/quests.json")["entity"];
+  const nlohmann::json& list = ComponentOf(q, "TaskGiverController")["QuestsList"];
+  EXPECT_GE(list.size(), 12u);
+  const std::set<std::string> pool = {"Rat",   "Snake",      "Zebra",     "Boar",
+                                      "Wolf",  "Human",      "Crocodile", "Lion",
+                                      "Hippo", "Rhinoceros", "Elephant"};
+  // Kinds that complete: Eat, Kill, Reach, Bring, Save, KillThemAll.
+  const std::set<int> completing = {0, 1, 2, 3, 4, 6};
+  std::set<int> kinds;
+  std::set<std::string> texts;
+  const nlohmann::json landmarks = Content("templates/world/landmarks.json")["entity"];
+  const nlohmann::json* points = Child(q, "Points");
+  ASSERT_NE(points, nullptr);
+  for (const auto& quest : list) {
+    const std::string text = quest["description"];
+    EXPECT_TRUE(texts.insert(text).second) << "two quests read " << text;
+    const int kind = quest["action_req"];
+    kinds.insert(kind);
+    EXPECT_TRUE(completing.count(kind)) << text << " could never complete";
+    EXPECT_GT(quest["reward"].get<int>(), 0) << text;
+    const std::string key = quest["quest_key_value"]["quest_key"];
+    if (kind != 2) {
+      EXPECT_TRUE(pool.count(key)) << text << ": " << key;
+    }
+    if (kind == 0 || kind == 1 || kind == 4 || kind == 6) {
+      EXPECT_GT(quest["quest_key_value"]["value"].get<int>(), 0) << text;
+    }
+    if (kind == 2 || kind == 3) {
+      ASSERT_TRUE(quest.contains("point")) << text;
+      EXPECT_GT(quest["radius"].get<double>(), 0) << text;
+    }
+    if (quest.contains("point")) {
+      const std::string path = quest["point"];
+      const std::string name = path.substr(path.rfind('/') + 1);
+      const nlohmann::json* at = Child(*points, name);
+      ASSERT_NE(at, nullptr) << path;
+      const nlohmann::json* lm = Child(landmarks, name);
+      ASSERT_NE(lm, nullptr) << name << " is no landmark";
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(at->at("position")[i].get<double>(), lm->at("position")[i].get<double>(), 0.01);
+    }
+  }
+  EXPECT_GE(kinds.size(), 4u);
+  const nlohmann::json* givers = Child(q, "Givers");
+  ASSERT_NE(givers, nullptr);
+  EXPECT_GE(givers->at("children").size(), 4u);
+}
+
+TEST(QuestContent, TheGameSceneStartsTheQuestsAndTheirWindow) {
+  TestWorld tw;
+  tw.Load(ReadContent("scenes/game.json"), "game");
+  EXPECT_EQ(tw.log().Errors(), 0);
+  ASSERT_NE(tw.Find("Game/Quests"), nullptr);
+  ASSERT_NE(tw.Find("World/Player/QuestArrow"), nullptr);
+}
+
+}  // namespace
