@@ -100,7 +100,14 @@ void AchievementController::Init() {
       a.isActive = wk::Prefs::GetInt(Key(a, "boolActive"), 0) == 1;
       AchievementAttribute* row = a.achievementAttribute.Get();
       FillRow(row, a);
-      ShowProgress(a, StoredMax(a) - a.task_keys_values.value);
+      if (a.achievementType == AchievementType::UpLevel && !a.isActive) {
+        // As at the first initialisation: the level reached so far, whatever was stored at the
+        // last level-up (nothing is stored before the first one).
+        a.task_keys_values.value = StoredMax(a) - StaticData::PlayerLevel;
+        ShowProgress(a, StaticData::PlayerLevel);
+      } else {
+        ShowProgress(a, StoredMax(a) - a.task_keys_values.value);
+      }
       if (row) {
         row->Init();
         if (a.isActive && a.isGetReward)

@@ -10,6 +10,7 @@
 #include "missions/TaskGiverWindows.h"
 #include "platform/app/Report.h"
 #include "platform/scene/Component.h"
+#include "platform/storage/SettingsStore.h"
 
 void RegisterQuestTypes(wk::TypeRegistry& r) {
   r.Add<AchievementController>("AchievementController");
@@ -44,7 +45,10 @@ void InstallQuests() {
       out[a.name] = {{"value", a.task_keys_values.value},
                      {"max", c->StoredMax(a)},
                      {"achieved", a.isActive},
-                     {"collected", a.isGetReward}};
+                     // The row's button stores the collection; the record learns it at the
+                     // next initialisation.
+                     {"collected", a.isGetReward || wk::Prefs::GetInt(AchievementController::Key(
+                                                        a, "bool")) == 1}};
     return out;
   });
 }

@@ -264,6 +264,20 @@ TEST_F(AchievementTest, UpLevelShowsTheLevelAndIsAchievedExactlyAtItsTarget) {
   EXPECT_FALSE(A(1).isActive);
 }
 
+TEST_F(AchievementTest, UpLevelShowsTheSameAfterARestartAsBefore) {
+  list = {{"Five", kUpLevel, "", 5}};
+  StaticData::Init();
+  StaticData::PlayerLevel = 2;
+  Start();
+  EXPECT_EQ(Progress(0), "2/5");
+  EXPECT_EQ(A(0).task_keys_values.value, 3);
+  StaticData::Save();
+  StartAgain();
+  EXPECT_EQ(StaticData::PlayerLevel, 2);
+  EXPECT_EQ(Progress(0), "2/5");
+  EXPECT_EQ(A(0).task_keys_values.value, 3);
+}
+
 TEST_F(AchievementTest, ALevelUpFromAKillRunsTheLevelCheck) {
   list = {{"Two", kUpLevel, "", 2}};
   Start();
