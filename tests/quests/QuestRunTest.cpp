@@ -29,6 +29,8 @@ class QuestRun : public ::testing::Test {
     wildkin_testing::ResetStaticData();
     wk::Input::Reset();
     StaticData::MissionLevel = 0;
+    // The ads of a release build: a debug build's stand-in panel waits for a tap to close.
+    tw.store().SetInt("app.development_build", 0);
     Start();
   }
   void TearDown() override {

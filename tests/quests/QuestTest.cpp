@@ -138,13 +138,14 @@ TEST_F(QuestsTest, AZoneKillCountsDownOutsideButShowsAndCompletesOnlyInside) {
   EXPECT_TRUE(outside->dontDestroy);
   PlayerAt({58, 0, 0});
   EXPECT_TRUE(q->Correct_zone);
+  PlayerAt({0, 0, 0});
+  EXPECT_FALSE(q->Correct_zone);
+  PlayerAt({58, 0, 0});
   NPCBehaviour* inside = Animal({"Snake"});
   inside->dontDestroy = true;
   Kill(inside);
   EXPECT_FALSE(inside->dontDestroy);
   EXPECT_EQ(won.size(), 1u);
-  PlayerAt({0, 0, 0});
-  EXPECT_FALSE(q->Correct_zone);
 }
 
 TEST_F(QuestsTest, AReachQuestCompletesOnEnteringAndStaysUntilTheNextDeathOrMeal) {
