@@ -42,7 +42,7 @@ class QuestRun : public ::testing::Test {
   void Start() {
     wildkin_testing::ResetStaticData();
     StaticData::MissionLevel = 0;
-    ASSERT_TRUE(tw.world().LoadSceneNow("game").ok);
+    ASSERT_TRUE(tw.world().LoadSceneNow("game").ok());
     tw.Frames(2);
     player = tw.Find("World/Player")->GetComponent<PlayerController>();
   }
