@@ -148,6 +148,10 @@ TypeInfo& TypeRegistry::Add(std::string name) {
   }
   info->hooks = detail::HooksOf<T>();
   TypeInfo* raw = info.get();
+  // Two types under one name would leave the first one's entry freed under its users.
+  WK_ASSERT(types_.find(name) == types_.end(),
+            "the component type name \"" + name + "\" is taken by another type: give each type "
+            "its own name");
   detail::TypeSlot<T>::info = raw;
   types_[name] = std::move(info);
   order_.push_back(raw);

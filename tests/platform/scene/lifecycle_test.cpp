@@ -48,7 +48,7 @@ struct Looker : wk::Component {
 class Lifecycle : public ::testing::Test {
  protected:
   void SetUp() override {
-    wk::TypeRegistry::Get().Add<Probe>("Probe");
+    wk::TypeRegistry::Get().Add<Probe>("LifecycleProbe");
     wk::TypeRegistry::Get().Add<SelfOff>("SelfOff");
     wk::TypeRegistry::Get().Add<Quiet>("Quiet");
     wk::TypeRegistry::Get().Add<Looker>("Looker");
@@ -61,8 +61,8 @@ class Lifecycle : public ::testing::Test {
 TEST_F(Lifecycle, SceneLoadRunsHooksInFrameOrder) {
   TestWorld tw;
   tw.Load(R"({"entities": [
-    {"name": "A", "components": [{"type": "Probe", "label": "a"}],
-     "children": [{"name": "B", "components": [{"type": "Probe", "label": "b"}]}]}]})");
+    {"name": "A", "components": [{"type": "LifecycleProbe", "label": "a"}],
+     "children": [{"name": "B", "components": [{"type": "LifecycleProbe", "label": "b"}]}]}]})");
   tw.Frames(2, 0.02f);
   const std::vector<std::string> want = {"a.Awake",  "a.OnEnable", "b.Awake",       "b.OnEnable",
                                          "a.Start",  "b.Start",    "a.FixedUpdate", "b.FixedUpdate",
@@ -76,7 +76,7 @@ TEST_F(Lifecycle, AwakeSeesTheWholeSceneActive) {
     {"name": "A", "components": [{"type": "Looker"}],
      "children": [{"name": "B", "components": [{"type": "Quiet"}]},
                   {"name": "C", "active": false, "components": [{"type": "Quiet"}]}]},
-    {"name": "Later", "components": [{"type": "Probe"}]}]})");
+    {"name": "Later", "components": [{"type": "LifecycleProbe"}]}]})");
   Looker* l = tw.Find("A")->GetComponent<Looker>();
   EXPECT_EQ(l->active_children_seen, 1);
   EXPECT_TRUE(l->saw_other_root);
@@ -105,7 +105,7 @@ TEST_F(Lifecycle, SwitchingOffAndOnCallsDisableEnableButNotAwakeOrStartAgain) {
 TEST_F(Lifecycle, InactiveEntityWakesOnlyWhenSwitchedOn) {
   TestWorld tw;
   tw.Load(R"({"entities": [{"name": "A", "active": false,
-              "components": [{"type": "Probe"}]}]})");
+              "components": [{"type": "LifecycleProbe"}]}]})");
   tw.Frames(3);
   EXPECT_TRUE(trace.empty());
   tw.Find("A")->SetActive(true);
@@ -115,7 +115,7 @@ TEST_F(Lifecycle, InactiveEntityWakesOnlyWhenSwitchedOn) {
 
 TEST_F(Lifecycle, DisabledComponentAwakesButIsNotEnabled) {
   TestWorld tw;
-  tw.Load(R"({"entities": [{"name": "A", "components": [{"type": "Probe", "enabled": false}]}]})");
+  tw.Load(R"({"entities": [{"name": "A", "components": [{"type": "LifecycleProbe", "enabled": false}]}]})");
   tw.Frames(1);
   EXPECT_EQ(trace, (std::vector<std::string>{"p.Awake"}));
   tw.Find("A")->GetComponent<Probe>()->set_enabled(true);
@@ -139,8 +139,8 @@ TEST_F(Lifecycle, DestroyIsDeferredToTheEndOfTheFrame) {
 
 TEST_F(Lifecycle, SceneUnloadDestroysAllButSurvivors) {
   TestWorld tw;
-  tw.Load(R"({"entities": [{"name": "Keep", "components": [{"type": "Probe", "label": "k"}]},
-                           {"name": "Drop", "components": [{"type": "Probe", "label": "d"}]}]})");
+  tw.Load(R"({"entities": [{"name": "Keep", "components": [{"type": "LifecycleProbe", "label": "k"}]},
+                           {"name": "Drop", "components": [{"type": "LifecycleProbe", "label": "d"}]}]})");
   tw.world().DontDestroyOnLoad(tw.Find("Keep"));
   trace.clear();
   tw.Load(R"({"entities": []})", "next");
@@ -151,8 +151,8 @@ TEST_F(Lifecycle, SceneUnloadDestroysAllButSurvivors) {
 
 TEST_F(Lifecycle, HookThatSwitchesItsEntityOffStopsTheWakeUp) {
   TestWorld tw;
-  tw.Load(R"({"entities": [{"name": "A", "components": [{"type": "SelfOff"}, {"type": "Probe"}],
-              "children": [{"name": "B", "components": [{"type": "Probe", "label": "b"}]}]}]})");
+  tw.Load(R"({"entities": [{"name": "A", "components": [{"type": "SelfOff"}, {"type": "LifecycleProbe"}],
+              "children": [{"name": "B", "components": [{"type": "LifecycleProbe", "label": "b"}]}]}]})");
   EXPECT_FALSE(tw.Find("A")->ActiveInHierarchy());
   EXPECT_TRUE(trace.empty());
 }
@@ -160,7 +160,7 @@ TEST_F(Lifecycle, HookThatSwitchesItsEntityOffStopsTheWakeUp) {
 TEST_F(Lifecycle, FindSkipsInactiveUnlessAsked) {
   TestWorld tw;
   tw.Load(R"({"entities": [{"name": "A", "children": [
-              {"name": "B", "active": false, "components": [{"type": "Probe"}]}]}]})");
+              {"name": "B", "active": false, "components": [{"type": "LifecycleProbe"}]}]}]})");
   EXPECT_EQ(tw.world().Find("B"), nullptr);
   EXPECT_NE(tw.world().Find("A"), nullptr);
   EXPECT_EQ(tw.world().FindObjectOfType<Probe>(), nullptr);
@@ -195,7 +195,7 @@ TEST_F(Lifecycle, InstanceIdsAreUnique) {
 TEST_F(Lifecycle, StaticInstanceClearsWhenItsSceneUnloads) {
   TestWorld tw;
   static wk::StaticInstance<Probe> instance;
-  tw.Load(R"({"entities": [{"name": "A", "components": [{"type": "Probe"}]}]})");
+  tw.Load(R"({"entities": [{"name": "A", "components": [{"type": "LifecycleProbe"}]}]})");
   Probe* first = instance.Get();
   ASSERT_NE(first, nullptr);
   tw.Load(R"({"entities": []})", "empty");
