@@ -62,14 +62,15 @@ bool PausePanel::SoundOn() {
 }
 
 void PausePanel::Awake() {
-  wk::AudioListener::set_volume(SoundOn() ? 1.0f : 0.0f);
+  sound_on_ = SoundOn();
+  wk::AudioListener::set_volume(sound_on_ ? 1.0f : 0.0f);
   ShowSound();
 }
 
 void PausePanel::Update() {
   // The ads manager turns the volume back to 1 when an advertisement closes; a player who
   // switched the sound off keeps it off.
-  if (!SoundOn() && wk::AudioListener::volume() != 0.0f) wk::AudioListener::set_volume(0);
+  if (!sound_on_ && wk::AudioListener::volume() != 0.0f) wk::AudioListener::set_volume(0);
 }
 
 bool PausePanel::IsOpen() const {
@@ -107,6 +108,7 @@ void PausePanel::Resume() {
 
 void PausePanel::ToggleSound() {
   const bool on = !SoundOn();
+  sound_on_ = on;
   wk::Prefs::SetInt(kSoundKey, on ? 1 : 0);
   wk::Prefs::Save();
   wk::AudioListener::set_volume(on ? 1.0f : 0.0f);

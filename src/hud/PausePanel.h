@@ -66,4 +66,7 @@ class PausePanel : public wk::Component {
  private:
   void ShowSound();
   void Hide(const wk::EntityRef& e);
+
+  // The stored setting as read at creation and switched since (read every frame).
+  bool sound_on_ = true;
 };
