@@ -11,27 +11,10 @@
 #include "core/StaticDataTesting.h"
 #include "platform/input/Input.h"
 #include "player/PlayerController.h"
-#include "support/CountAllocations.h"
+#include "support/SteadyPlay.h"
 #include "support/TestWorld.h"
 
 namespace {
-
-// Walk, turn while walking, stand still: a second each in turn.
-void Steer(int second) {
-  switch (second % 3) {
-    case 0:
-      wk::Input::InjectAxis("Vertical", 1);
-      wk::Input::InjectAxis("Horizontal", 0);
-      break;
-    case 1:
-      wk::Input::InjectAxis("Horizontal", 0.5f);
-      break;
-    default:
-      wk::Input::InjectAxis("Vertical", 0);
-      wk::Input::InjectAxis("Horizontal", 0);
-      break;
-  }
-}
 
 TEST(HerdSteadyPlay, FramesWithFiveAlliesFollowingAllocateNothing) {
   wildkin_testing::ResetStaticData();
@@ -49,27 +32,11 @@ TEST(HerdSteadyPlay, FramesWithFiveAlliesFollowingAllocateNothing) {
   ASSERT_NE(player, nullptr);
   player->ally_info_popup_delay = 1e6f;
   player->ally_info_popup_enable = false;
-  for (int s = 0; s < 30; ++s) {
-    Steer(s);
-    tw.Frames(60);
-  }
+  wildkin_testing::SteerFor(tw, 30);
 
-  std::vector<int> allocating;
-  allocating.reserve(400);
-  const long before = g_allocations.load();
-  for (int s = 0; s < 6; ++s) {
-    Steer(s);
-    for (int f = 0; f < 60; ++f) {
-      const long at = g_allocations.load();
-      tw.Frames(1);
-      if (g_allocations.load() != at && allocating.size() < allocating.capacity())
-        allocating.push_back(s * 60 + f);
-    }
-  }
-  const long total = g_allocations.load() - before;
-  std::string frames;
-  for (int f : allocating) frames += " " + std::to_string(f);
-  EXPECT_EQ(total, 0) << "heap allocations in 360 frames of steady play; frames:" << frames;
+  const wildkin_testing::CountedFrames counted = wildkin_testing::CountSteadyFrames(tw, 6);
+  EXPECT_EQ(counted.total, 0) << "heap allocations in 360 frames of steady play; frames:"
+                              << counted.frames;
   // The herd kept up with the player (or ran off after an animal that attacked it).
   const wk::Vec3 p = tw.Find("World/Player")->transform().position();
   for (const auto& a : roster->allies) {
