@@ -48,7 +48,9 @@ void PhysicsWorld::Unregister(Collider& c) {
   std::erase(woken_, link);
   if (link->in_owned) std::erase(owned_, link);
   if (c.kind() == ColliderKind::Terrain) ++terrain_revision_;
-  std::vector<PendingExit> exits;
+  if (exit_depth_ == exit_scratch_.size()) exit_scratch_.emplace_back().reserve(16);
+  std::vector<PendingExit>& exits = exit_scratch_[exit_depth_];
+  exits.clear();
   auto gone = std::remove_if(committed_.begin(), committed_.end(), [&](const Contact& k) {
     if (k.lo != link && k.hi != link) return false;
     if (k.trigger && (k.told_lo || k.told_hi))
@@ -80,7 +82,9 @@ void PhysicsWorld::Unregister(Collider& c) {
   holder.reset();
 
   if (unloading_) return;
+  ++exit_depth_;
   for (const PendingExit& e : exits) SendExit(e);
+  --exit_depth_;
 }
 
 void PhysicsWorld::Register(Rigidbody& b) {

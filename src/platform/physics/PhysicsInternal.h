@@ -296,11 +296,15 @@ class PhysicsWorld {
   std::vector<Transform*> move_sink_;            // transforms of colliders that moved while at rest
   std::vector<std::unique_ptr<StaticGroup>> groups_;
   static constexpr float kGroupTile = 64.0f;
-  static constexpr bool kGroupProps = false;
+  static constexpr bool kGroupProps = true;
   std::vector<Contact> committed_, gathered_, next_;
   std::vector<ContactEvent> events_, sorted_events_;
   std::deque<std::vector<ComponentHandle>> scratch_;  // receivers, one list per nesting depth
   size_t depth_ = 0;
+  // Exits owed by colliders going away, one list per nesting depth (an exit handler may destroy
+  // another collider); the lists keep their room, so a despawn allocates nothing here.
+  std::deque<std::vector<PendingExit>> exit_scratch_;
+  size_t exit_depth_ = 0;
 };
 
 }  // namespace wk::detail

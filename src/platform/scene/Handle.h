@@ -41,6 +41,8 @@ class SlotTable {
     ++slots_[index].generation;
     free_.push_back(index);
   }
+  // How many objects hold a slot now.
+  size_t in_use() const { return slots_.size() - 1 - free_.size(); }
   T* Resolve(uint32_t index, uint32_t generation) const {
     if (index >= slots_.size()) return nullptr;
     const Slot& s = slots_[index];

@@ -252,7 +252,23 @@ void World::TearDownComponent(Component* c) {
     }
 }
 
+// The hook lists and the start queue have room for every component there is (and the holes a
+// frame's switching off leaves until the lists are compacted), so a pooled copy coming out, or
+// anything switched on again, goes live without touching the heap. They grow only when more
+// components exist than when they last grew, which is when copies are made anyway.
+void World::ReserveLists() {
+  const size_t n = detail::SlotTable<Component>::Get().in_use();
+  const size_t room = n + n / 4 + 64;
+  for (std::vector<Component*>* list : {&update_list_, &fixed_list_})
+    if (list->capacity() < room) list->reserve(room);
+  if (pending_start_.capacity() < room) pending_start_.reserve(room);
+}
+
 void World::ComponentWentLive(Component* c) {
+  if (update_list_.size() == update_list_.capacity() ||
+      fixed_list_.size() == fixed_list_.capacity() ||
+      pending_start_.size() == pending_start_.capacity())
+    ReserveLists();
   if ((c->type_->hooks & kHookUpdate) && c->update_slot_ < 0) {
     c->update_slot_ = int(update_list_.size());
     update_list_.push_back(c);
@@ -467,6 +483,7 @@ LoadResult World::InstallScene(std::unique_ptr<Scene> scene) {
   Entity::RefreshActiveOf(roots.data(), roots.size());
   Log::Info("Scene \"" + active_->name() + "\" loaded");
   OnSceneLoaded.Raise(*active_);
+  ReserveLists();  // for the pools and copies the scene made as it woke up
   return {};
 }
 

@@ -146,6 +146,7 @@ class World {
   void TearDownComponent(Component* c);
   void EndComponent(Component* c);
   void CompactLists();
+  void ReserveLists();
   Entity* Adopt(std::unique_ptr<Entity> e, Entity* parent);
 
   std::unique_ptr<Scene> active_;
