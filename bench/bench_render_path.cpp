@@ -127,6 +127,9 @@ int main(int argc, char** argv) {
   }
   std::vector<double> ms;
   long long draws = 0, triangles = 0;
+  // Where a frame's time goes: the game's own frame, building and sending the draws, and the
+  // present (which waits for the rasteriser to finish the frame).
+  double game_ms = 0, draw_ms = 0, present_ms = 0;
   int max_draws = 0, max_triangles = 0;
   for (int f = 0; f < frames; ++f) {
     // Where along the path this frame is, and a point a little further on to look at.
@@ -141,14 +144,23 @@ int main(int argc, char** argv) {
     const float s = total * float(f) / float(frames - 1);
     const wk::Vec3 p = at(s), q = at(s + 12.0f);
     Place(*cam, terrain, {p.x, 3.5f, p.z}, {q.x, 1.5f, q.z + (s + 12 > total ? 1.0f : 0.0f)});
-    const auto t0 = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
     tw.world().Frame(1.0f / 60.0f);
+    const auto t1 = Clock::now();
     window.Draw(tw.world(), float(f) / 60.0f);
+    const auto t2 = Clock::now();
     window.Present();
-    const double d =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const auto t3 = Clock::now();
+    auto span = [](Clock::time_point a, Clock::time_point b) {
+      return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    const double d = span(t0, t3);
     if (f >= 5) {  // the first frames build the terrain and the meshes
       ms.push_back(d);
+      game_ms += span(t0, t1);
+      draw_ms += span(t1, t2);
+      present_ms += span(t2, t3);
       draws += window.stats().draw_calls;
       triangles += window.stats().triangles;
       max_draws = std::max(max_draws, window.stats().draw_calls);
@@ -163,11 +175,14 @@ int main(int argc, char** argv) {
       "triangles %.0f (max %d)\n",
       ms.size(), width, height, median_fps, low_fps, double(draws) / n, max_draws,
       double(triangles) / n, max_triangles);
+  std::printf("mean ms per frame: game %.2f, draw %.2f, present %.2f\n", game_ms / n, draw_ms / n,
+              present_ms / n);
   std::printf(
       "{\"frames\":%zu,\"width\":%d,\"height\":%d,\"median_fps\":%.1f,\"low_1pct_fps\":%.1f,"
-      "\"draw_calls\":%.1f,\"max_draw_calls\":%d,\"triangles\":%.0f,\"max_triangles\":%d}\n",
+      "\"draw_calls\":%.1f,\"max_draw_calls\":%d,\"triangles\":%.0f,\"max_triangles\":%d,"
+      "\"game_ms\":%.2f,\"draw_ms\":%.2f,\"present_ms\":%.2f}\n",
       ms.size(), width, height, median_fps, low_fps, double(draws) / n, max_draws,
-      double(triangles) / n, max_triangles);
+      double(triangles) / n, max_triangles, game_ms / n, draw_ms / n, present_ms / n);
 
   if (!shots.empty()) {
     for (const View& v : kViews) {

@@ -73,12 +73,9 @@ void main() {
   float lit = 1.0;
   if (u_shadow.z > 0.5 && all(greaterThan(v_shadow, vec3(0.0))) &&
       all(lessThan(v_shadow, vec3(1.0)))) {
-    // Four filtered taps a texel and a half apart: a soft edge about four texels wide.
-    float t = u_shadow.y * 1.5;
-    lit = 0.25 * (texture(u_shadow_map, v_shadow + vec3(-t, -t, 0.0)) +
-                  texture(u_shadow_map, v_shadow + vec3(t, -t, 0.0)) +
-                  texture(u_shadow_map, v_shadow + vec3(-t, t, 0.0)) +
-                  texture(u_shadow_map, v_shadow + vec3(t, t, 0.0)));
+    // One filtered tap (the sampler compares and blends 2 x 2 texels): on a software renderer
+    // each further tap costs as much as the rest of the pixel.
+    lit = texture(u_shadow_map, v_shadow);
     lit = mix(1.0, lit, u_shadow.x);
   }
   // A soft shoulder instead of clipping: bright ground in full sun keeps its hue.
@@ -482,9 +479,11 @@ void Renderer::DrawShapeList(const std::vector<ShapeDraw>& shapes, bool sorted_r
   const bool casters_only = casters_within > 0;
   for (const ShapeDraw& d : shapes)
     if (!casters_only || (d.cast_shadow && d.distance < casters_within)) order.push_back(&d);
+  // Near to far within a mesh: what stands in front hides what is behind before it is shaded.
   if (!sorted_runs)
-    std::stable_sort(order.begin(), order.end(),
-                     [](const ShapeDraw* a, const ShapeDraw* b) { return a->mesh < b->mesh; });
+    std::sort(order.begin(), order.end(), [](const ShapeDraw* a, const ShapeDraw* b) {
+      return a->mesh != b->mesh ? a->mesh < b->mesh : a->distance < b->distance;
+    });
   size_t i = 0;
   while (i < order.size()) {
     const int key = order[i]->mesh;
@@ -724,8 +723,10 @@ void Renderer::Render(const SceneDrawList& s, int width, int height, float time)
   glFrontFace(GL_CW);
   lit_.Use();
   SetupLighting(lit_, s);
-  DrawTerrains(s);
+  // Shapes before the ground: the ground under trees and rocks then fails the depth test
+  // before it is shaded.
   DrawShapeList(s.opaque, false);
+  DrawTerrains(s);
 
   // The sky last among the opaque things, on the far plane behind the depth test: it shades only
   // the pixels nothing else covered, instead of the whole screen under everything.
