@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
@@ -37,6 +38,19 @@ const ImWchar* GlyphRanges() {
 // from the next larger font, scaled down.
 constexpr float kFontBases[] = {18, 26, 38, 56, 88};
 
+std::vector<unsigned char> ReadFile(const char* path) {
+  std::vector<unsigned char> out;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return out;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return out;
+  out.resize(size_t(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(out.data()), size)) out.clear();
+  return out;
+}
+
 }  // namespace
 
 HudRenderer::HudRenderer() = default;
@@ -62,8 +76,10 @@ void HudRenderer::EnsureFonts(Vec2 screen) {
   io.Fonts->Clear();
   regular_.clear();
   bold_.clear();
-  const bool have_sans = std::filesystem::exists(kSansPath);
-  const bool have_bold = std::filesystem::exists(kBoldPath);
+  // Each font file is read once and shared by all its sizes (the atlas would keep a copy per
+  // size), and let go once the atlas is built.
+  std::vector<unsigned char> sans = ReadFile(kSansPath), bold = ReadFile(kBoldPath);
+  const bool have_sans = !sans.empty();
   static bool warned = false;
   if (!have_sans && !warned)
     Log::Error(std::string("HUD font missing: ") + kSansPath + " (using ImGui's own)");
@@ -73,11 +89,14 @@ void HudRenderer::EnsureFonts(Vec2 screen) {
   cfg.OversampleH = 1;
   cfg.OversampleV = 1;
   cfg.PixelSnapH = false;
+  cfg.FontDataOwnedByAtlas = false;
+  auto add = [&](std::vector<unsigned char>& data, float px) -> ImFont* {
+    if (data.empty()) return nullptr;
+    return io.Fonts->AddFontFromMemoryTTF(data.data(), int(data.size()), px, &cfg, GlyphRanges());
+  };
   for (float px : FontSizes(scale)) {
-    ImFont* r =
-        have_sans ? io.Fonts->AddFontFromFileTTF(kSansPath, px, &cfg, GlyphRanges()) : nullptr;
-    ImFont* b =
-        have_bold ? io.Fonts->AddFontFromFileTTF(kBoldPath, px, &cfg, GlyphRanges()) : nullptr;
+    ImFont* r = add(sans, px);
+    ImFont* b = add(bold, px);
     if (!r) {
       ImFontConfig def;
       def.SizePixels = px;
@@ -104,6 +123,7 @@ void HudRenderer::EnsureFonts(Vec2 screen) {
   io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(font_texture_)));
   // The driver has its copy; the atlas keeps only the glyph metrics.
   io.Fonts->ClearTexData();
+  io.Fonts->ClearInputData();
   Log::Info("HUD fonts: " + std::to_string(regular_.size()) + " sizes from " +
             std::to_string(int(regular_.front().first)) + " px, atlas " + std::to_string(w) +
             " x " + std::to_string(h));
