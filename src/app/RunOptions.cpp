@@ -17,6 +17,7 @@ std::string UsageText(const char* program) {
   return std::string("usage: ") + program +
          " [--scene NAME] [--level N] [--seconds S] [--seed N] [--dt SECONDS]\n"
          "       [--data-dir DIR] [--content DIR] [--script FILE] [--report] [--quiet]\n"
+         "       [--autopilot]\n"
          "       [--fullscreen] [--screenshot FILE --frames N] [--size WxH] [--bench FRAMES]\n";
 }
 
@@ -71,6 +72,9 @@ bool ParseOptions(int argc, char** argv, RunOptions& o, std::string& error) {
     } else if (flag == "--quiet") {
       if (!flag_without_value()) return false;
       o.quiet = true;
+    } else if (flag == "--autopilot") {
+      if (!flag_without_value()) return false;
+      o.autopilot = true;
     } else if (flag == "--fullscreen") {
       if (!flag_without_value()) return false;
       o.fullscreen = true;

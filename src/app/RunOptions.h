@@ -17,6 +17,8 @@ struct RunOptions {
   bool quiet = false;
   int level = -1;  // -1: leave the stored mission level alone
   std::string script;
+  // The game plays itself through the stick and the action keys (both programs).
+  bool autopilot = false;
   // Desktop only.
   bool fullscreen = false;
   std::string screenshot;

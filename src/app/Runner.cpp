@@ -23,7 +23,7 @@ Runner::Runner(const RunOptions& options, bool headless) : options_(options), he
   store_ = wk::OpenSqliteStore(wk::Paths::SettingsFile());
   wk::Prefs::Install(store_.get());
   world_ = std::make_unique<wk::World>();
-  InstallGame(*world_, GameOptions{headless, options_.level, options_.script});
+  InstallGame(*world_, GameOptions{headless, options_.level, options_.script, options_.autopilot});
 }
 
 Runner::~Runner() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Runner.h"
+#include "autopilot/Autopilot.h"
 #include "platform/core/Time.h"
 
 int main(int argc, char** argv) {
@@ -23,8 +24,12 @@ int main(int argc, char** argv) {
   // Frames of the fixed time until the asked-for span of frame time has passed; the game's own
   // pauses (time scale 0) do not stop the clock of the run.
   const int64_t total = RunFrames(options);
-  for (int64_t i = 0; i < total; ++i)
+  // A run that plays itself ends with its mission won or lost.
+  const Autopilot* pilot = Autopilot::Get();
+  for (int64_t i = 0; i < total; ++i) {
     if (!runner.Frame(options.dt)) break;
+    if (pilot && pilot->finished()) break;
+  }
   runner.Commit();
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (options.report) std::printf("%s\n", runner.BuildReport(wall).dump().c_str());

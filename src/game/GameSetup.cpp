@@ -2,6 +2,7 @@
 
 #include "allies/AlliesTypes.h"
 #include "animals/AnimalsTypes.h"
+#include "autopilot/AutopilotSetup.h"
 #include "core/CoreTypes.h"
 #include "core/StaticData.h"
 #include "hud/DeadScreen.h"
@@ -74,4 +75,6 @@ void InstallGame(wk::World& world, const GameOptions& options) {
     auto* script = world.AddService(std::make_unique<wk::ScriptService>(std::move(*parse)));
     script->ApplyPrefs();
   }
+  // After the script, so a scripted run that also plays itself sees its prefs first.
+  if (options.autopilot) InstallAutopilot(world);
 }

@@ -8,8 +8,9 @@
 
 struct GameOptions {
   bool headless = true;
-  int level = -1;      // mission level to set before "game" loads; -1 leaves it alone
-  std::string script;  // timed input file for scripted runs
+  int level = -1;          // mission level to set before "game" loads; -1 leaves it alone
+  std::string script;      // timed input file for scripted runs
+  bool autopilot = false;  // the game plays itself
 };
 
 void InstallGame(wk::World& world, const GameOptions& options);

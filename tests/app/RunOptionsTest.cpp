@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadOption{{"--size", "32x32"}, "--size takes"},
                     BadOption{{"--size", "100000x720"}, "--size takes"},
                     BadOption{{"--size", "800x"}, "--size takes"},
-                    BadOption{{"--report=yes"}, "--report takes no value"}));
+                    BadOption{{"--report=yes"}, "--report takes no value"},
+                    BadOption{{"--autopilot=1"}, "--autopilot takes no value"}));
 
 TEST(RunOptions, ALongBadValueIsCutInTheMessage) {
   const Parsed p = Parse({"--level", std::string(5000, '7')});
@@ -117,10 +118,12 @@ TEST(RunOptions, ANamedSceneWinsOverTheLevel) {
 }
 
 TEST(RunOptions, GoodValuesAreTaken) {
-  const Parsed p = Parse({"--seconds", "2.5", "--dt=0.02", "--seed", "18446744073709551615",
-                          "--data-dir", "/tmp/x", "--size", "640x480", "--bench", "10",
-                          "--screenshot", "a.png", "--frames", "3", "--report", "--quiet"});
+  const Parsed p =
+      Parse({"--seconds", "2.5", "--dt=0.02", "--seed", "18446744073709551615", "--data-dir",
+             "/tmp/x", "--size", "640x480", "--bench", "10", "--screenshot", "a.png", "--frames",
+             "3", "--report", "--quiet", "--autopilot"});
   ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_TRUE(p.options.autopilot);
   EXPECT_DOUBLE_EQ(p.options.seconds, 2.5);
   EXPECT_FLOAT_EQ(p.options.dt, 0.02f);
   EXPECT_EQ(p.options.seed, 18446744073709551615ull);

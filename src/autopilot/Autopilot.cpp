@@ -1,0 +1,678 @@
+#include "autopilot/Autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "allies/FollwingAnimals.h"
+#include "animals/NPCBehaviour.h"
+#include "core/MainConroller.h"
+#include "core/StaticData.h"
+#include "hud/DeadScreen.h"
+#include "missions/TaskController.h"
+#include "missions/Timer.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "player/Food.h"
+#include "player/PlayerController.h"
+#include "player/PlayerMath.h"
+#include "player/Sleep.h"
+
+namespace {
+
+Autopilot* g_autopilot = nullptr;
+
+// The walkable landscape (the border walls stand just outside it).
+constexpr float kMinX = -438, kMaxX = 454, kMinZ = -454, kMaxZ = 486;
+constexpr float kCell = 2;
+// The player's searcher: what is this close can be bitten, grabbed or eaten.
+constexpr float kReach = 3.2f;
+// The attack button's cooldown is a second; a tap a little later always finds it ready.
+constexpr double kAttackEvery = 1.05;
+constexpr uint32_t kObstacleLayers = (1u << 0) | (1u << 17);
+constexpr uint32_t kWaterLayers = 1u << 4;
+// Water deeper than this over the ground stops a walker.
+constexpr float kDeepWater = 0.9f;
+
+float Flat(const wk::Vec3& a, const wk::Vec3& b) {
+  const float dx = a.x - b.x, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+// The physics' answer for one cell: the ground, and whether a solid prop or deep water stands on
+// it. The probe stands a little wider than the player's capsule so routes keep off trunks.
+autopilot::CellLook ProbeCell(float x, float z) {
+  autopilot::CellLook l;
+  constexpr float kTop = 200;
+  wk::RaycastHit hit;
+  if (!wk::Physics::Raycast({x, kTop, z}, -wk::kUp, hit, kTop + 100,
+                            1u << wk::Physics::kGroundLayer, false))
+    return l;
+  l.ground = true;
+  l.height = hit.point.y;
+  if (!wk::Physics::OverlapSphere({x, l.height + 1.1f, z}, 0.95f, kObstacleLayers, false).empty())
+    l.blocked = true;
+  wk::RaycastHit water;
+  if (wk::Physics::Raycast({x, kTop, z}, -wk::kUp, water, kTop + 100, kWaterLayers, true) &&
+      water.point.y - l.height > kDeepWater)
+    l.blocked = true;
+  return l;
+}
+
+bool Shown(const wk::Component* c) {
+  return c && c->entity().ActiveInHierarchy();
+}
+
+}  // namespace
+
+Autopilot::Autopilot() {
+  g_autopilot = this;
+}
+
+Autopilot::~Autopilot() {
+  if (g_autopilot == this) g_autopilot = nullptr;
+  for (const std::string& k : keys_down_) wk::Input::SetKeyState(k, false);
+}
+
+Autopilot* Autopilot::Get() {
+  return g_autopilot;
+}
+
+void Autopilot::SceneLoaded(wk::Scene&) {
+  grid_.reset();
+  route_.clear();
+  seen_.clear();
+  route_goal_ = {1e9f, 0, 1e9f};
+}
+
+void Autopilot::SceneUnloading(wk::Scene&) {
+  seen_.clear();
+  route_.clear();
+}
+
+autopilot::NavGrid* Autopilot::Grid() {
+  if (!grid_)
+    grid_ = std::make_unique<autopilot::NavGrid>(kMinX, kMinZ, kMaxX, kMaxZ, kCell, ProbeCell);
+  return grid_.get();
+}
+
+void Autopilot::Tap(const char* key) {
+  if (!key_) key_ = key;
+}
+
+void Autopilot::BeginFrame() {
+  // A key tapped last frame goes up now: the game saw it down for exactly one frame.
+  for (const std::string& k : keys_down_) wk::Input::SetKeyState(k, false);
+  keys_down_.clear();
+  stick_ = {};
+  key_ = nullptr;
+  Think();
+  wk::Input::InjectAxis("Horizontal", stick_.x);
+  wk::Input::InjectAxis("Vertical", stick_.y);
+  if (key_) {
+    wk::Input::SetKeyState(key_, true);
+    keys_down_.emplace_back(key_);
+  }
+}
+
+void Autopilot::Lose(std::string reason) {
+  if (result_ != Result::Playing) return;
+  result_ = Result::Lost;
+  reason_ = std::move(reason);
+  goal_ = "lost: " + reason_;
+  wk::Log::Info("autopilot: lost (" + reason_ + ") at " + std::to_string(int(wk::Time::Now())) +
+                " s");
+}
+
+bool Autopilot::PlayerInZone() const {
+  const TaskController* tc = TaskController::Instance();
+  return tc && tc->correct_zone;
+}
+
+wk::Vec3 Autopilot::ZoneCentre() const {
+  const TaskController* tc = TaskController::Instance();
+  return tc ? tc->transform().position() : pos_;
+}
+
+void Autopilot::Look() {
+  seen_.clear();
+  for (NPCBehaviour* npc : wk::FindObjectsOfType<NPCBehaviour>()) {
+    if (!npc->IsActiveAndEnabled() || npc->Dead() || npc->isGrap) continue;
+    Seen s;
+    s.npc = npc;
+    s.pos = npc->position();
+    s.dist = Flat(s.pos, pos_);
+    if (!npc->task_key.empty()) s.key = npc->task_key.front();
+    seen_.push_back(std::move(s));
+  }
+  std::sort(seen_.begin(), seen_.end(),
+            [](const Seen& a, const Seen& b) { return a.dist < b.dist; });
+}
+
+// A fight is worth it when the bites it takes cost less than the health there is to spare: the
+// player bites once a second; the animal bites once per its cooldown, through the armor.
+bool Autopilot::CanBeat(const NPCBehaviour& npc) const {
+  const PlayerController* p = PlayerController::Instance();
+  if (!p || !p->stats) return false;
+  const int dmg = std::max(1, StaticData::GetStatValue(StatType::damage));
+  const int bites = (std::max(1, npc.HP()) + dmg - 1) / dmg;
+  const int armor = player_math::ArmorPercent(StaticData::StatLevel(StatType::armor));
+  const float taken = float(player_math::ReducedDamage(npc.Damage(), armor)) * float(bites) *
+                      float(kAttackEvery) / std::max(0.5f, npc.attack_cd);
+  const int energy = p->stats->GetCurrentValue(StatType::energy);
+  return taken < float(health_now_) - 0.15f * float(p->stats->GetMaxValue(StatType::health)) &&
+         bites * 5 <= energy;
+}
+
+const Autopilot::Seen* Autopilot::Nearest(const std::string& key, bool any_key,
+                                          const wk::Vec3* around, float within,
+                                          bool must_beat) const {
+  const Seen* best = nullptr;
+  float best_d = 1e9f;
+  for (const Seen& s : seen_) {
+    if (!any_key && s.key != key) continue;
+    if (around && Flat(s.pos, *around) > within) continue;
+    if (!around && s.dist > within) continue;
+    if (must_beat && !CanBeat(*s.npc)) continue;
+    if (s.dist < best_d) {
+      best_d = s.dist;
+      best = &s;
+    }
+  }
+  return best;
+}
+
+// The nearest animal that is after the player now.
+const Autopilot::Seen* Autopilot::Threat() const {
+  for (const Seen& s : seen_) {
+    if (s.dist > 14) break;
+    if (s.npc->InBattleState() && s.npc->agressive && !s.npc->coward) return &s;
+  }
+  return nullptr;
+}
+
+void Autopilot::Think() {
+  PlayerController* p = PlayerController::Instance();
+  TaskController* tc = TaskController::Instance();
+  if (!p || !p->stats || !tc) {
+    goal_ = "waiting for the game";
+    return;
+  }
+  const double now = wk::Time::Now();
+  if (started_at_ < 0) {
+    started_at_ = now;
+    last_progress_at_ = now;
+  }
+  if (result_ != Result::Playing) return;
+  if (tc->completed) {
+    result_ = Result::Won;
+    won_at_ = now;
+    goal_ = "won";
+    wk::Log::Info("autopilot: won at " + std::to_string(int(now)) + " s");
+    return;
+  }
+  // An advertisement over the game: no thumb gets through, and the game clock may stand.
+  if (wk::Input::Covered() || wk::Time::Delta() <= 0) {
+    goal_ = "waiting for the advertisement";
+    return;
+  }
+  pos_ = p->position();
+  fwd_ = p->transform().forward();
+  PlayerStats& st = *p->stats;
+  auto share = [&](StatType t) {
+    const int m = st.GetMaxValue(t);
+    return m > 0 ? float(st.GetCurrentValue(t)) / float(m) : 1.0f;
+  };
+  health_now_ = st.GetCurrentValue(StatType::health);
+  health_ = share(StatType::health);
+  hunger_ = share(StatType::hunger);
+  energy_ = share(StatType::energy);
+
+  MainConroller* mc = MainConroller::Instance();
+  if (health_now_ < 1 || (mc && Shown(mc->dead_screen.Get()))) {
+    if (!was_dead_) {
+      was_dead_ = true;
+      ++deaths_;
+      bool timer_out = false;
+      for (Timer* t : wk::FindObjectsOfType<Timer>())
+        if (t->timerActive && t->residualTime <= 0 && !t->missionComplete) timer_out = true;
+      if (timer_out)
+        Lose("timer");
+      else if (hunger_ <= 0)
+        Lose("death (starved)");
+      else
+        Lose(last_cause_.empty() ? "death" : "death (" + last_cause_ + ")");
+    }
+    return;
+  }
+  if (now >= next_look_) {
+    Look();
+    next_look_ = now + 0.25;
+    if (const Seen* t = Threat()) last_cause_ = t->key;
+  }
+
+  if (now < backing_until_) {
+    goal_ = "backing out";
+    stick_ = {backing_turn_, -1};
+    return;
+  }
+  if (!Survive()) {
+    if (tc->current_index == 0)
+      FreePlay();
+    else
+      PlayMission();
+  }
+  CheckStuck();
+}
+
+// Bars first: a player who runs out of food or energy dies whatever the mission says. Returns
+// true when it took the frame.
+bool Autopilot::Survive() {
+  PlayerController* p = PlayerController::Instance();
+  TaskController* tc = TaskController::Instance();
+  const double now = wk::Time::Now();
+  const TaskAction kind = tc->current_task.action_req;
+  const bool carrying = p->grabing;
+  bool timed = false;
+  for (Timer* t : wk::FindObjectsOfType<Timer>())
+    if (t->timerActive && t->residualTime > 0) timed = true;
+
+  // Something after the player that it cannot beat: run from it (dropping nothing, a carried
+  // animal is the mission).
+  if (const Seen* t = Threat()) {
+    if (!CanBeat(*t->npc) && health_ < 0.6f) {
+      goal_ = "fleeing a " + t->key;
+      Flee(t->pos);
+      return true;
+    }
+    if (!carrying && t->dist < 6) {
+      goal_ = "fighting off a " + t->key;
+      Hunt(*t, false);
+      return true;
+    }
+  }
+  if (carrying || timed) return false;
+  if (kind == TaskAction::Sleep && tc->current_index != 0) return false;  // the mission sleeps
+
+  // Sleep when the energy is low (a bite costs 5).
+  if (energy_ < 0.2f) {
+    Sleep* best = nullptr;
+    float best_d = 1e9f;
+    for (Sleep* s : wk::FindObjectsOfType<Sleep>()) {
+      const float d = Flat(s->transform().position(), pos_);
+      if (s->IsActiveAndEnabled() && d < best_d) {
+        best_d = d;
+        best = s;
+      }
+    }
+    if (best) {
+      goal_ = "going to sleep";
+      MainConroller* mc = MainConroller::Instance();
+      if (mc && Shown(mc->sleepButton.Get())) {
+        Stand();
+        if (now - sleep_pressed_at_ > 3) {
+          Tap("Z");
+          sleep_pressed_at_ = now;
+        }
+      } else {
+        WalkTo(best->transform().position(), 1.0f);
+      }
+      return true;
+    }
+  }
+  // Hungry: the nearest thing to eat, a plant or a beatable animal.
+  if (hunger_ < 0.35f) {
+    if (p->eat_button_shown()) {
+      goal_ = "eating";
+      Stand();
+      if (now >= next_tap_) {
+        Tap("E");
+        next_tap_ = now + 0.4;
+      }
+      return true;
+    }
+    Food* best = nullptr;
+    float best_d = 1e9f;
+    for (Food* f : wk::FindObjectsOfType<Food>()) {
+      if (!f->IsActiveAndEnabled() || !f->enable_to_eat) continue;
+      if (dynamic_cast<NPCBehaviour*>(f)) continue;
+      bool feeds = false;
+      for (const StatValuePair& v : f->values) feeds |= v.type == StatType::hunger && v.value > 0;
+      if (!feeds) continue;
+      const float d = Flat(f->transform().position(), pos_);
+      if (d < best_d) {
+        best_d = d;
+        best = f;
+      }
+    }
+    const Seen* prey = Nearest("", true, nullptr, 60, true);
+    if (prey && (!best || prey->dist < best_d)) {
+      goal_ = "hunting a " + prey->key + " to eat";
+      Hunt(*prey, true);
+      return true;
+    }
+    if (best) {
+      goal_ = "going to eat";
+      WalkTo(best->transform().position(), 1.5f);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Autopilot::PlayMission() {
+  PlayerController* p = PlayerController::Instance();
+  TaskController* tc = TaskController::Instance();
+  const Task& task = tc->current_task;
+  const TaskAction kind = task.action_req;
+  const std::string& key = task.Key();
+  const bool zone = task.ZoneReq();
+  const wk::Vec3 centre = ZoneCentre();
+  const float radius = task.radius;
+  const double now = wk::Time::Now();
+  const std::string kind_name = TaskActionName(kind);
+
+  switch (kind) {
+    case TaskAction::Reach:
+      goal_ = "Reach: walking to the zone";
+      WalkTo(centre, 1.0f);
+      return;
+    case TaskAction::Bring:
+    case TaskAction::Take:
+    case TaskAction::TimeGrap: {
+      if (p->grabing) {
+        if (kind == TaskAction::TimeGrap) {
+          goal_ = "TimeGrap: holding";
+          Stand();
+          return;
+        }
+        goal_ = kind_name + ": carrying to the zone";
+        WalkTo(centre, 1.0f);
+        return;
+      }
+      // Take and TimeGrap want the animal from the zone; Bring any of the kind nearby.
+      const wk::Vec3 where = kind == TaskAction::Bring ? pos_ : centre;
+      const float within = kind == TaskAction::Bring ? 90.0f : radius + 15;
+      const Seen* prey = Nearest(key, key.empty(), &where, within, false);
+      if (prey) {
+        goal_ = kind_name + ": grabbing a " + prey->key;
+        GrabAnimal(*prey);
+        return;
+      }
+      if (kind == TaskAction::Bring) {
+        goal_ = "Bring: walking to the zone";
+        WalkTo(centre, 1.0f);
+        return;
+      }
+      goal_ = kind_name + ": looking for a " + key;
+      if (Flat(pos_, centre) > radius)
+        WalkTo(centre, radius * 0.5f);
+      else
+        Wander(centre, radius);
+      return;
+    }
+    case TaskAction::Sleep: {
+      MainConroller* mc = MainConroller::Instance();
+      if (mc && Shown(mc->sleepButton.Get())) {
+        goal_ = "Sleep: sleeping";
+        Stand();
+        if (now - sleep_pressed_at_ > 3) {
+          Tap("Z");
+          sleep_pressed_at_ = now;
+        }
+        return;
+      }
+      Sleep* best = nullptr;
+      float best_d = 1e9f;
+      for (Sleep* s : wk::FindObjectsOfType<Sleep>()) {
+        const float d = Flat(s->transform().position(), centre);
+        if (s->IsActiveAndEnabled() && d < best_d) {
+          best_d = d;
+          best = s;
+        }
+      }
+      goal_ = "Sleep: walking to the den";
+      WalkTo(best ? best->transform().position() : centre, 0.8f);
+      return;
+    }
+    case TaskAction::Grap: {
+      // Leading a young one home: fetch it, then walk to its mother no faster than it follows.
+      FollwingAnimals* young = nullptr;
+      for (FollwingAnimals* f : wk::FindObjectsOfType<FollwingAnimals>())
+        if (f->IsActiveAndEnabled()) young = f;
+      if (!young) {
+        goal_ = "Grap: walking to the zone";
+        WalkTo(centre, 2.0f);
+        return;
+      }
+      const float d = Flat(young->MyTransform().position(), pos_);
+      if (young->TofindMother) {
+        goal_ = "Grap: the young is home";
+        Stand();
+        return;
+      }
+      if (d > 16) {
+        goal_ = "Grap: fetching the young";
+        WalkTo(young->MyTransform().position(), 4.0f);
+        return;
+      }
+      if (d > 9) {
+        goal_ = "Grap: waiting for the young";
+        Stand();
+        return;
+      }
+      goal_ = "Grap: leading the young home";
+      WalkTo(centre, 1.0f, 0.8f);
+      return;
+    }
+    case TaskAction::Eat:
+    case TaskAction::Kill:
+    case TaskAction::Save:
+    case TaskAction::KillThemAll: {
+      const bool eat = kind == TaskAction::Eat;
+      // A corpse to eat within reach comes first.
+      if (eat && p->eat_button_shown()) {
+        goal_ = "Eat: eating";
+        Stand();
+        if (now >= next_tap_) {
+          Tap("E");
+          next_tap_ = now + 0.4;
+        }
+        return;
+      }
+      const bool any = kind == TaskAction::KillThemAll || key.empty();
+      // Kills count only inside the zone; an eaten animal of the key counts anywhere.
+      const Seen* prey = nullptr;
+      if (zone && !eat)
+        prey = Nearest(key, any, &centre, std::max(2.0f, radius - 3), true);
+      else
+        prey = Nearest(key, any, nullptr, 400, true);
+      if (!prey && !zone) prey = Nearest(key, any, nullptr, 400, false);
+      if (prey) {
+        goal_ = kind_name + ": hunting a " + prey->key;
+        Hunt(*prey, eat);
+        return;
+      }
+      goal_ = kind_name + ": looking for " + (any ? std::string("animals") : "a " + key);
+      if (zone && Flat(pos_, centre) > radius * 0.6f)
+        WalkTo(centre, radius * 0.3f);
+      else
+        Wander(zone ? centre : pos_, zone ? radius : 60);
+      return;
+    }
+  }
+}
+
+// Free play: keep the bars up, hunt what it can beat for the growth, roam the landmarks.
+void Autopilot::FreePlay() {
+  PlayerController* p = PlayerController::Instance();
+  const double now = wk::Time::Now();
+  if (p->eat_button_shown() && hunger_ < 0.9f) {
+    goal_ = "free play: eating";
+    Stand();
+    if (now >= next_tap_) {
+      Tap("E");
+      next_tap_ = now + 0.4;
+    }
+    return;
+  }
+  if (energy_ > 0.35f && health_ > 0.5f)
+    if (const Seen* prey = Nearest("", true, nullptr, 45, true)) {
+      goal_ = "free play: hunting a " + prey->key;
+      Hunt(*prey, true);
+      return;
+    }
+  goal_ = "free play: roaming";
+  Wander({0, 0, 0}, 200);
+}
+
+void Autopilot::Wander(const wk::Vec3& centre, float radius) {
+  const double now = wk::Time::Now();
+  // Eight points on a circle, visited in turn; a fixed order keeps runs alike.
+  static constexpr float kDirs[8][2] = {{1, 0},  {0.7f, 0.7f},   {0, 1},  {-0.7f, 0.7f},
+                                        {-1, 0}, {-0.7f, -0.7f}, {0, -1}, {0.7f, -0.7f}};
+  const float r = std::max(4.0f, radius * 0.6f);
+  wk::Vec3 target =
+      centre + wk::Vec3(kDirs[wander_step_ % 8][0] * r, 0, kDirs[wander_step_ % 8][1] * r);
+  target.x = std::clamp(target.x, kMinX + 5, kMaxX - 5);
+  target.z = std::clamp(target.z, kMinZ + 5, kMaxZ - 5);
+  if (Flat(pos_, target) < 3 || now > wander_switch_at_) {
+    ++wander_step_;
+    wander_switch_at_ = now + 40;
+  }
+  WalkTo(target, 2.0f, 0.9f);
+}
+
+void Autopilot::Hunt(const Seen& prey, bool eat) {
+  (void)eat;
+  PlayerController* p = PlayerController::Instance();
+  const double now = wk::Time::Now();
+  if (prey.dist < kReach && p->LinkedCount(InterractableType::Enemy) > 0) {
+    // Keep facing it (its bite follows the player's front) and bite on the cooldown.
+    const autopilot::Stick s = autopilot::SteerToward(
+        autopilot::HeadingError(fwd_, prey.pos - pos_), prey.dist > 2.2f ? 0.5f : 0);
+    stick_ = s;
+    if (now >= next_tap_) {
+      Tap("J");
+      next_tap_ = now + kAttackEvery;
+    }
+    return;
+  }
+  WalkTo(prey.pos, 1.5f);
+}
+
+void Autopilot::GrabAnimal(const Seen& prey) {
+  PlayerController* p = PlayerController::Instance();
+  const double now = wk::Time::Now();
+  if (prey.dist < kReach && p->LinkedCount(InterractableType::Enemy) > 0) {
+    Stand();
+    if (now >= next_tap_) {
+      Tap("G");
+      next_tap_ = now + 0.6;
+    }
+    return;
+  }
+  WalkTo(prey.pos, 1.5f);
+}
+
+void Autopilot::Flee(const wk::Vec3& from) {
+  wk::Vec3 away = pos_ - from;
+  away.y = 0;
+  if (glm::length(away) < 0.01f) away = -fwd_;
+  away = glm::normalize(away);
+  wk::Vec3 target = pos_ + away * 30.0f;
+  target.x = std::clamp(target.x, kMinX + 5, kMaxX - 5);
+  target.z = std::clamp(target.z, kMinZ + 5, kMaxZ - 5);
+  WalkTo(target, 1.0f);
+}
+
+// Along the planned route to `target`, steering for the farthest of the next few route points
+// that can be walked to in a straight line; straight at the target once it is near and clear.
+void Autopilot::WalkTo(const wk::Vec3& target, float arrive, float speed) {
+  const double now = wk::Time::Now();
+  const float dist = Flat(pos_, target);
+  if (dist <= arrive) {
+    Stand();
+    return;
+  }
+  // Progress toward the goal, for the stuck rule: a goal not come nearer for a long time.
+  if (Flat(target, best_goal_) > 5) {
+    best_goal_ = target;
+    best_dist_ = dist;
+    last_progress_at_ = now;
+  } else if (dist < best_dist_ - 2) {
+    best_dist_ = dist;
+    last_progress_at_ = now;
+  }
+  autopilot::NavGrid* grid = Grid();
+  wk::Vec3 aim = target;
+  const bool near = dist < 10 && grid->Clear(pos_, target);
+  if (!near) {
+    if (route_.empty() || Flat(route_goal_, target) > std::max(3.0f, dist * 0.1f) ||
+        now >= replan_at_ || route_at_ >= route_.size()) {
+      route_ = grid->Route(pos_, target);
+      route_at_ = 0;
+      route_goal_ = target;
+      replan_at_ = now + 6;
+    }
+    // Route points passed or reached are done.
+    while (route_at_ + 1 < route_.size() && Flat(pos_, route_[route_at_]) < kCell * 1.2f)
+      ++route_at_;
+    if (!route_.empty()) {
+      size_t pick = route_at_;
+      for (size_t i = route_at_; i < std::min(route_.size(), route_at_ + 12); ++i)
+        if (grid->Clear(pos_, route_[i])) pick = i;
+      aim = route_[pick];
+    }
+  }
+  const float err = autopilot::HeadingError(fwd_, aim - pos_);
+  stick_ = autopilot::SteerToward(err, speed);
+  drive_sum_ += stick_.y;
+  ++drive_frames_;
+}
+
+// Driving forward a good while without getting anywhere is being stuck: the cell ahead is
+// marked as blocked, the player backs off turning, and the route is planned again.
+void Autopilot::CheckStuck() {
+  const double now = wk::Time::Now();
+  if (now < stuck_check_at_) return;
+  const float driven = drive_frames_ > 0 ? drive_sum_ / float(drive_frames_) : 0;
+  const float moved = Flat(pos_, stuck_from_);
+  const bool first = stuck_check_at_ == 0;
+  stuck_check_at_ = now + 1.5;
+  stuck_from_ = pos_;
+  drive_sum_ = 0;
+  drive_frames_ = 0;
+  if (first) return;
+  PlayerController* p = PlayerController::Instance();
+  const float expected = driven * (p ? p->base_speed : 6) * 1.5f;
+  if (driven > 0.5f && moved < expected * 0.2f) {
+    ++stuck_events_;
+    ++stuck_here_;
+    autopilot::NavGrid* grid = Grid();
+    grid->Block(pos_ + fwd_ * kCell);
+    grid->Block(pos_ + fwd_ * (kCell * 0.6f));
+    backing_until_ = now + 0.8;
+    backing_turn_ = (stuck_here_ % 2) ? 1.0f : -1.0f;
+    route_.clear();
+    wk::Log::Info("autopilot: stuck at (" + std::to_string(int(pos_.x)) + ", " +
+                  std::to_string(int(pos_.z)) + "), routing around");
+  } else if (moved > 3) {
+    stuck_here_ = 0;
+  }
+  // A goal it has not come nearer to for three minutes of walking is out of reach.
+  if (now - last_progress_at_ > 180 && driven > 0.3f) Lose("stuck");
+}
+
+nlohmann::json Autopilot::Report() const {
+  nlohmann::json j;
+  j["goal"] = goal_;
+  j["stuck_events"] = stuck_events_;
+  j["deaths"] = deaths_;
+  j["result"] = result_ == Result::Won ? "won" : result_ == Result::Lost ? "lost" : "playing";
+  j["reason"] = reason_.empty() ? nlohmann::json() : nlohmann::json(reason_);
+  j["won_at"] = won_at_ >= 0 ? nlohmann::json(won_at_) : nlohmann::json();
+  return j;
+}

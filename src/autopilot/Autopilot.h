@@ -1,0 +1,122 @@
+#pragma once
+// A player made of code: each frame it looks at what a player sees (the mission box's kind and
+// key, the mission zone the arrow points at, the bars, the animals and food around) and answers
+// with what a thumb can do: the stick's two axes and a tap of an action key (attack J, eat E,
+// grab/drop G, sleep Z, tame/breed F), fed to the input layer exactly as a keyboard would. It
+// never moves the player, never touches a stat and calls nothing a button does not call.
+//
+// Installed only for runs asked to play themselves (--autopilot); a game without it never pays
+// for it.
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "autopilot/NavGrid.h"
+#include "platform/core/Math.h"
+#include "platform/scene/Handle.h"
+#include "platform/scene/World.h"
+
+class NPCBehaviour;
+class PlayerController;
+class TaskController;
+
+class Autopilot : public wk::Service {
+ public:
+  Autopilot();
+  ~Autopilot() override;
+  static Autopilot* Get();
+
+  void BeginFrame() override;
+  void SceneLoaded(wk::Scene&) override;
+  void SceneUnloading(wk::Scene&) override;
+
+  // Won, or lost for good (dead, stuck): a headless run can stop here.
+  bool finished() const { return result_ != Result::Playing; }
+  bool won() const { return result_ == Result::Won; }
+  const std::string& goal() const { return goal_; }
+  int stuck_events() const { return stuck_events_; }
+  nlohmann::json Report() const;
+
+ private:
+  enum class Result { Playing, Won, Lost };
+  struct Seen {
+    NPCBehaviour* npc = nullptr;
+    wk::Vec3 pos;
+    float dist = 0;
+    std::string key;
+  };
+
+  void Think();
+  void Look();
+  // The goals; each leaves a stick and maybe a key for this frame.
+  bool Survive();
+  void PlayMission();
+  void FreePlay();
+  void WalkTo(const wk::Vec3& target, float arrive, float speed = 1);
+  void Hunt(const Seen& prey, bool eat);
+  void GrabAnimal(const Seen& prey);
+  void Flee(const wk::Vec3& from);
+  void Tap(const char* key);
+  void Stand() { stick_ = {}; }
+  void Wander(const wk::Vec3& centre, float radius);
+
+  bool CanBeat(const NPCBehaviour& npc) const;
+  bool PlayerInZone() const;
+  wk::Vec3 ZoneCentre() const;
+  const Seen* Nearest(const std::string& key, bool any_key, const wk::Vec3* around, float within,
+                      bool must_beat) const;
+  const Seen* Threat() const;
+  bool Fighting(const Seen& prey);
+  void CheckStuck();
+  void Lose(std::string reason);
+
+  autopilot::NavGrid* Grid();
+
+  Result result_ = Result::Playing;
+  std::string reason_;
+  std::string goal_ = "waiting";
+  int stuck_events_ = 0;
+  int deaths_ = 0;
+  int kills_seen_ = 0;
+  double won_at_ = -1;
+  double started_at_ = -1;
+
+  // Output of this frame.
+  autopilot::Stick stick_;
+  const char* key_ = nullptr;
+  std::vector<std::string> keys_down_;
+  double next_tap_ = 0;
+
+  // Perception.
+  std::vector<Seen> seen_;
+  double next_look_ = 0;
+  wk::Vec3 pos_{0, 0, 0};
+  wk::Vec3 fwd_{0, 0, 1};
+  float health_ = 1, hunger_ = 1, energy_ = 1;  // shares of the bars
+  int health_now_ = 0;
+  bool was_dead_ = false;
+
+  // Walking.
+  std::unique_ptr<autopilot::NavGrid> grid_;
+  std::vector<wk::Vec3> route_;
+  size_t route_at_ = 0;
+  wk::Vec3 route_goal_{1e9f, 0, 1e9f};
+  double replan_at_ = 0;
+  double stuck_check_at_ = 0;
+  wk::Vec3 stuck_from_{0, 0, 0};
+  float drive_sum_ = 0;
+  int drive_frames_ = 0;
+  double backing_until_ = -1;
+  float backing_turn_ = 1;
+  int stuck_here_ = 0;
+  double last_progress_at_ = 0;
+  float best_dist_ = 1e9f;
+  wk::Vec3 best_goal_{1e9f, 0, 1e9f};
+
+  // Missions.
+  double sleep_pressed_at_ = -100;
+  double wander_switch_at_ = 0;
+  int wander_step_ = 0;
+  std::string last_cause_;
+};

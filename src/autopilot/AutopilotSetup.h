@@ -1,0 +1,6 @@
+#pragma once
+// Puts the autopilot into a fresh world (a run started with --autopilot): the player made of
+// code, its report field `autopilot`, and the small "autopilot" badge on the game's screen.
+#include "platform/scene/World.h"
+
+void InstallAutopilot(wk::World& world);

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# A mission played on autopilot from an empty data folder is won; played twice with one seed it
+# is the same game (the reports agree in everything but the wall-clock time).
+# usage: won.sh PROGRAM WORKDIR LEVEL SECONDS [SEED]
+set -u
+prog=$1
+work=$2
+level=$3
+seconds=$4
+seed=${5:-1}
+run() {
+  rm -rf "$work/$1" && mkdir -p "$work/$1"
+  "$prog" --data-dir "$work/$1" --level "$level" --autopilot --seed "$seed" --seconds "$seconds" \
+    --report --quiet | sed -E 's/"wall_seconds":[0-9.e+-]+,?//'
+}
+a=$(run a)
+if ! printf '%s' "$a" | grep -qE '"autopilot":\{[^}]*"result":"won"'; then
+  echo "mission level $level not won on autopilot:"; printf '%s\n' "$a" | grep -oE '"autopilot":\{[^}]*\}'
+  exit 1
+fi
+b=$(run b)
+if [ "$a" != "$b" ]; then
+  echo "two runs with seed $seed gave different reports:"; echo "$a"; echo "$b"; exit 1
+fi
+echo "level $level won: $(printf '%s' "$a" | grep -oE '"autopilot":\{[^}]*\}')"
