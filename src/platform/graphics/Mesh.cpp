@@ -169,23 +169,27 @@ MeshData Disc(int segments) {
 }
 
 MeshData Primitive(int primitive, int detail) {
-  const int seg = detail >= 2 ? 4 : detail == 1 ? 6 : 14;
+  const int seg = detail >= 3 ? 3 : detail == 2 ? 4 : detail == 1 ? 6 : 14;
   switch (primitive) {
     case 1:
-      return detail >= 2 ? Sphere(5, 3) : detail == 1 ? Sphere(7, 4) : Sphere(12, 8);
+      return detail >= 3   ? Sphere(4, 2)
+             : detail == 2 ? Sphere(5, 3)
+             : detail == 1 ? Sphere(7, 4)
+                           : Sphere(12, 8);
     case 2:
       return CapsuleOfDetail(2.0f, detail);
     case 3:
       return Cylinder(seg);
     case 4:
-      return Cone(detail >= 2 ? 5 : seg);
+      return Cone(detail >= 3 ? 4 : detail == 2 ? 5 : seg);
     default:
       return Box();
   }
 }
 
 MeshData CapsuleOfDetail(float height, int detail) {
-  return detail >= 2   ? Capsule(height, 4, 1)
+  return detail >= 3   ? Capsule(height, 3, 1)
+         : detail == 2 ? Capsule(height, 4, 1)
          : detail == 1 ? Capsule(height, 6, 2)
                        : Capsule(height);
 }

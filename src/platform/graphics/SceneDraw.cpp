@@ -142,17 +142,17 @@ float SceneView::BoxDistance(const Vec3& lo, const Vec3& hi) const {
 }
 
 int ShapeMeshKey(int primitive, float capsule_height, int detail) {
-  const int bits = std::clamp(detail, 0, 2) << 12;
+  const int bits = std::clamp(detail, 0, 3) << 12;
   if (primitive != Shape::kCapsule) return primitive | bits;
   return primitive | (int(std::lround(capsule_height * 4.0f)) << 4) | bits;
 }
 
 int DetailAt(float d) {
-  return d > kCoarsestDistance ? 2 : d > kCoarseDistance ? 1 : 0;
+  return d > kCoarsestDistance ? 3 : d > kCoarserDistance ? 2 : d > kCoarseDistance ? 1 : 0;
 }
 
 int WithDetail(int key, int detail) {
-  return (key & ~(3 << 12)) | (std::clamp(detail, 0, 2) << 12);
+  return (key & ~(3 << 12)) | (std::clamp(detail, 0, 3) << 12);
 }
 
 int MeshKeyPrimitive(int key) {
@@ -278,7 +278,7 @@ void SceneCollector::Visit(Entity& e, const glm::mat4& parent_world, const Figur
         has_body = PartKindOf(static_cast<const Shape*>(c.get())->part) == PartKind::Body;
     } else if (t == terrain_type && c->IsActiveAndEnabled()) {
       out.terrains.push_back({static_cast<const TerrainCollider*>(c.get()), e.instance_id(),
-                              std::min(camera_->CullDistance(e.layer()), fog_cull_)});
+                              std::min(camera_->CullDistance(e.layer()), fog_end_)});
     }
   }
 
@@ -347,7 +347,13 @@ void SceneCollector::Collect(World& world, const Camera* camera, float aspect, S
   camera_ = camera;
   ++frame_;
   out.view = SceneView::Of(*camera, aspect);
-  fog_cull_ = out.look.fog_enabled ? std::max(out.look.fog_end, 1.0f) : out.view.far_clip;
+  // The ground goes on to the fog's end, so the horizon has no seam; shapes stop a little short.
+  fog_end_ = out.look.fog_enabled ? std::max(out.look.fog_end, 1.0f) : out.view.far_clip;
+  fog_cull_ =
+      out.look.fog_enabled
+          ? std::max(out.look.fog_start + (out.look.fog_end - out.look.fog_start) * kFogCullShare,
+                     1.0f)
+          : out.view.far_clip;
   shadows_.clear();
   for (Scene* scene : {&world.active_scene(), &world.persistent_scene()})
     for (const auto& root : scene->roots()) Visit(*root, glm::mat4(1), nullptr, out);

@@ -58,11 +58,15 @@ struct SceneView {
 };
 
 // Meshes of Shape draws: the primitive in the low 4 bits, for capsules the height bucket above,
-// and the level of detail (0 near, 1 coarse, 2 coarsest) in bits 12 and 13.
+// and the level of detail (0 near, 1 coarse, 2 coarser, 3 coarsest) in bits 12 and 13.
 // A software renderer pays for every triangle it sets up, seen or not, so far shapes (trees by
-// the thousand) get far fewer of them.
+// the thousand) get far fewer of them; past the last distance they are a few pixels in the haze.
 constexpr float kCoarseDistance = 22.0f;
-constexpr float kCoarsestDistance = 60.0f;
+constexpr float kCoarserDistance = 60.0f;
+constexpr float kCoarsestDistance = 120.0f;
+// Past this share of the way from the fog's start to its end, a shape is 97 % fog colour against
+// a horizon of the same colour: it is not drawn.
+constexpr float kFogCullShare = 0.9f;
 // Shapes whose bounding radius is below this share of their distance are not drawn: at 720 rows
 // and a 60° field of view that is about four pixels across.
 constexpr float kMinAngularRadius = 0.003f;
@@ -152,7 +156,8 @@ class SceneCollector {
   bool StartFigure(Entity& e, const glm::mat4& world, Figure& f);
 
   const Camera* camera_ = nullptr;
-  float fog_cull_ = 1000;  // nothing is seen past the fog's end
+  float fog_end_ = 1000;   // nothing is seen past the fog's end
+  float fog_cull_ = 1000;  // shapes are all but fog a little before it
   std::unordered_map<int, Track> tracks_;
   std::vector<PendingShadow> shadows_;
   int64_t frame_ = 0;

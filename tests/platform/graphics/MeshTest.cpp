@@ -87,6 +87,28 @@ TEST(MeshCounts, SphereHasFanCapsAndQuadBands) {
   EXPECT_EQ(s.vertices.size(), size_t(2 * segments * 3 + segments * (rings - 2) * 4));
 }
 
+// Far shapes take coarser meshes: each level has fewer triangles than the one before (a box has
+// no fewer to give), and every level is a closed, outward-facing shape of the same size.
+TEST(MeshCounts, EachLevelOfDetailIsCoarserAndStaysWellFormed) {
+  for (int prim = 1; prim <= 4; ++prim) {
+    size_t before = SIZE_MAX;
+    for (int detail = 0; detail <= 3; ++detail) {
+      const wk::MeshData m = wk::mesh::Primitive(prim, detail);
+      EXPECT_LT(m.triangle_count(), before) << "primitive " << prim << " detail " << detail;
+      before = m.triangle_count();
+      for (size_t t = 0; t < m.indices.size(); t += 3) {
+        const wk::MeshVertex& a = m.vertices[m.indices[t]];
+        const wk::MeshVertex& b = m.vertices[m.indices[t + 1]];
+        const wk::MeshVertex& c = m.vertices[m.indices[t + 2]];
+        const wk::Vec3 winding = glm::cross(b.position - a.position, c.position - a.position);
+        EXPECT_GT(glm::dot(winding, a.normal), 0.0f);
+        EXPECT_GT(glm::dot(a.normal, (a.position + b.position + c.position) / 3.0f), 0.0f);
+      }
+      EXPECT_NEAR(m.bounds_max.y, prim == 2 ? 1.0f : 0.5f, 1e-4f);
+    }
+  }
+}
+
 TEST(MeshCounts, UnknownPrimitiveIsABox) {
   EXPECT_EQ(wk::mesh::Primitive(42).vertices.size(), wk::mesh::Box().vertices.size());
 }
