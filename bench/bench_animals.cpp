@@ -10,6 +10,11 @@
 //
 //   bench_animals                  the table for 30 and 60 animals: median of --runs (7) runs
 //   bench_animals --mode game|bare --animals N    one side once (for farm-bench --vs)
+//   --seconds S                    game seconds measured (1), printed per game second
+//   --setup a,b                    the bare world's collision set-up: ground (the game's
+//   closed-form
+//                                  ground contact for spheres and capsules), iter4 (4 solver
+//                                  iterations), sweep (axis sweep broadphase), step30 (1/30 s step)
 //
 // It also counts heap allocations in 300 frames of steady play (goal: none).
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -27,6 +32,7 @@
 #include "animals/BotController.h"
 #include "core/StaticData.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/GroundContact.h"
 #include "platform/scene/World.h"
 #include "support/CountAllocations.h"
 #include "support/TestWorld.h"
@@ -76,12 +82,52 @@ struct GameSide {
   void Run(float seconds) { tw.Advance(seconds, kFrame); }
 };
 
+// Choices of the bare world's collision set-up, to see what Bullet itself can do with them.
+struct Setup {
+  bool ground = false;  // spheres and capsules meet the terrain through the game's closed form
+  int iterations = 10;  // solver iterations (Bullet's default 10)
+  bool sweep = false;   // an axis sweep broadphase over the landscape instead of the tree
+  float step = kStep;   // physics step
+  bool Parse(const std::string& list) {
+    size_t at = 0;
+    while (at <= list.size()) {
+      const size_t end = std::min(list.find(',', at), list.size());
+      const std::string w = list.substr(at, end - at);
+      if (w == "ground")
+        ground = true;
+      else if (w == "iter4")
+        iterations = 4;
+      else if (w == "sweep")
+        sweep = true;
+      else if (w == "step30")
+        step = 1.0f / 30.0f;
+      else if (!w.empty() && w != "default")
+        return false;
+      at = end + 1;
+    }
+    return true;
+  }
+};
+
 struct BareSide {
+  explicit BareSide(const Setup& s) : setup(s) {
+    if (s.sweep)
+      broadphase = std::make_unique<btAxisSweep3>(btVector3(-600, -100, -600),
+                                                  btVector3(600, 300, 600), 1024);
+    else
+      broadphase = std::make_unique<btDbvtBroadphase>();
+    world =
+        std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, broadphase.get(), &solver, &config);
+    world->getSolverInfo().m_numIterations = s.iterations;
+    if (s.ground) wk::detail::RegisterGroundContact(dispatcher, ground_contact);
+  }
+  Setup setup;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  wk::detail::GroundContactCreate ground_contact;
+  std::unique_ptr<btBroadphaseInterface> broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
   std::vector<float> heights;
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::unique_ptr<btCollisionObject> terrain;
@@ -106,8 +152,8 @@ struct BareSide {
         btTransform(btQuaternion::getIdentity(),
                     btVector3(hf.origin.x + hf.width() * 0.5f, hf.origin.y + (*lo + *hi) * 0.5f,
                               hf.origin.z + hf.depth() * 0.5f)));
-    world.addCollisionObject(terrain.get(), btBroadphaseProxy::StaticFilter,
-                             btBroadphaseProxy::AllFilter);
+    world->addCollisionObject(terrain.get(), btBroadphaseProxy::StaticFilter,
+                              btBroadphaseProxy::AllFilter);
     AddBody({0, hf.HeightAt(0, 0) + 1.0f, 0}, 0, 0, 0.4f, 1.4f, 1);
     for (const Placed& p : placed)
       AddBody(p.at, p.heading, p.speed, std::max(p.radius, 0.1f), std::max(p.length, 0.3f), 100);
@@ -125,7 +171,7 @@ struct BareSide {
     b.rb->setAngularFactor(btVector3(0, 0, 0));
     b.heading = heading;
     b.speed = speed;
-    world.addRigidBody(b.rb.get());
+    world->addRigidBody(b.rb.get());
     bodies.push_back(std::move(b));
   }
   void StepOnce() {
@@ -134,29 +180,29 @@ struct BareSide {
       if (b.speed == 0) continue;
       btTransform t = b.rb->getWorldTransform();
       t.setOrigin(t.getOrigin() +
-                  btVector3(std::sin(b.heading), 0, std::cos(b.heading)) * (b.speed * kStep));
+                  btVector3(std::sin(b.heading), 0, std::cos(b.heading)) * (b.speed * setup.step));
       b.rb->setWorldTransform(t);
       b.motion->setWorldTransform(t);
       b.rb->activate(true);
     }
-    world.stepSimulation(kStep, 0);
-    time += kStep;
+    world->stepSimulation(setup.step, 0);
+    time += setup.step;
     if (time >= next_cycle) {  // the spawn search's ray and its ground check, once a second
       next_cycle += 1.0f;
       for (float y0 : {200.0f, 6.0f}) {
         btCollisionWorld::ClosestRayResultCallback ray(btVector3(40, y0, 30),
                                                        btVector3(40, y0 - 2000, 30));
-        world.rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+        world->rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
       }
     }
   }
   void Run(float seconds) {
-    const int steps = int(std::lround(seconds / kStep));
+    const int steps = int(std::lround(seconds / setup.step));
     for (int i = 0; i < steps; ++i) StepOnce();
   }
   ~BareSide() {
-    for (Body& b : bodies) world.removeRigidBody(b.rb.get());
-    if (terrain) world.removeCollisionObject(terrain.get());
+    for (Body& b : bodies) world->removeRigidBody(b.rb.get());
+    if (terrain) world->removeCollisionObject(terrain.get());
   }
 };
 
@@ -165,13 +211,14 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
 }
 
 // Wall seconds for one game second of one side, set-up excluded; negative when it cannot load.
-double Measure(bool game, int animals, long* allocations_per_frame = nullptr) {
+double Measure(bool game, int animals, float seconds, const Setup& setup = {},
+               long* allocations_per_frame = nullptr) {
   GameSide g;
   if (!g.Load(animals)) return -1;
   if (game) {
     const auto t0 = std::chrono::steady_clock::now();
-    g.Run(1.0f);
-    const double wall = Seconds(t0, std::chrono::steady_clock::now());
+    g.Run(seconds);
+    const double wall = Seconds(t0, std::chrono::steady_clock::now()) / seconds;
     if (allocations_per_frame) {
       const long before = g_allocations.load();
       g.tw.Frames(300, kFrame);
@@ -179,12 +226,12 @@ double Measure(bool game, int animals, long* allocations_per_frame = nullptr) {
     }
     return wall;
   }
-  BareSide b;
+  BareSide b(setup);
   b.Build(*g.ground, g.Snapshot());
   b.Run(1.0f);  // settle
   const auto t0 = std::chrono::steady_clock::now();
-  b.Run(1.0f);
-  return Seconds(t0, std::chrono::steady_clock::now());
+  b.Run(seconds);
+  return Seconds(t0, std::chrono::steady_clock::now()) / seconds;
 }
 
 double Median(std::vector<double> v) {
@@ -197,6 +244,8 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   std::string mode;
   int animals = -1, runs = 7;
+  float seconds = 1;
+  Setup setup;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--mode")
@@ -205,18 +254,25 @@ int main(int argc, char** argv) {
       animals = std::atoi(argv[i + 1]);
     else if (flag == "--runs")
       runs = std::atoi(argv[i + 1]);
+    else if (flag == "--setup") {
+      if (!setup.Parse(argv[i + 1])) {
+        std::fprintf(stderr, "--setup takes default,ground,iter4,sweep,step30\n");
+        return 2;
+      }
+    } else if (flag == "--seconds")
+      seconds = float(std::atof(argv[i + 1]));
     else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
     }
   }
-  if (runs < 1) return 2;
+  if (runs < 1 || !(seconds > 0)) return 2;
   if (!mode.empty()) {
     if ((mode != "game" && mode != "bare") || animals < 1) {
       std::fprintf(stderr, "--mode game|bare needs --animals N\n");
       return 2;
     }
-    const double wall = Measure(mode == "game", animals);
+    const double wall = Measure(mode == "game", animals, seconds, setup);
     std::printf("%s %d animals: %.2f ms per game second\n", mode.c_str(), animals, wall * 1e3);
     return wall > 0 ? 0 : 1;
   }
@@ -227,8 +283,8 @@ int main(int argc, char** argv) {
     std::vector<double> game, bare;
     long allocs = -1;
     for (int r = 0; r < runs; ++r) {
-      game.push_back(Measure(true, n, r == 0 ? &allocs : nullptr));
-      bare.push_back(Measure(false, n));
+      game.push_back(Measure(true, n, seconds, setup, r == 0 ? &allocs : nullptr));
+      bare.push_back(Measure(false, n, seconds, setup));
     }
     const double g = Median(game), b = Median(bare);
     if (g <= 0 || b <= 0) {

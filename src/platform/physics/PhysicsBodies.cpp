@@ -532,10 +532,16 @@ void PhysicsWorld::PreStep() {
         LookAt(*col->link_, false);
   }
   move_sink_.clear();
+  // Props in a static group (boxes, spheres and capsules at rest, no trigger) are what game code
+  // never resizes: of their turns they take one in kGroupTurns.
   const size_t n = colliders_.size();
+  const size_t round = size_t(steps_) / kShapeCheckTurn;
   for (size_t i = (kShapeCheckTurn - size_t(steps_) % kShapeCheckTurn) % kShapeCheckTurn; i < n;
-       i += kShapeCheckTurn)
-    LookAt(*colliders_[i], true);
+       i += kShapeCheckTurn) {
+    ColliderLink& c = *colliders_[i];
+    if (c.group && (round + i / kShapeCheckTurn) % kGroupTurns != 0) continue;
+    LookAt(c, true);
+  }
   for (auto& up : bodies_) {
     BodyLink& b = *up;
     ApplySettings(b, false);

@@ -289,6 +289,7 @@ class PhysicsWorld {
   int64_t terrain_revision_ = 0;  // counts terrains coming and going, for the keeper
 
   static constexpr size_t kShapeCheckTurn = 64;
+  static constexpr size_t kGroupTurns = 8;
   std::vector<ColliderLink*> moved_;             // colliders whose transform changed, this step
   std::vector<ColliderLink*> woken_;             // statics awake for one step after a move
   std::vector<ColliderLink*> owned_;             // colliders of bodies: looked at every step
