@@ -2,8 +2,11 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+WEB_BUILD ?= build-web
+# Emscripten's JavaScript optimiser finds Debian's acorn here.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: play test setup configure build build-asan format
+.PHONY: play test setup configure build build-asan format web serve-web test-web
 
 setup:
 	@bash scripts/setup
@@ -33,3 +36,22 @@ test: build build-asan
 # clang-format (.clang-format) over every C++ file of ours.
 format:
 	@git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
+
+# The game in a browser: $(WEB_BUILD)/site (index.html, wildkin.js, .wasm, .data) for any static
+# web server. The libraries it compiles itself are fetched once into $(WEB_BUILD)/deps.
+web:
+	@bash scripts/setup web
+	@bash scripts/web-deps $(WEB_BUILD)/deps
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) --target wildkin-web
+	@echo "web: built $(WEB_BUILD)/site; 'make serve-web' serves it at http://127.0.0.1:8080/"
+
+# Serves the browser build on this machine (http://127.0.0.1:8080/).
+serve-web: web
+	@node web/serve.mjs $(WEB_BUILD)/site 8080
+
+# The browser build in Debian's headless chromium, driven over the DevTools protocol.
+test-web: web
+	@cd web && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error >/dev/null
+	@node web/test-web.mjs $(WEB_BUILD)/site

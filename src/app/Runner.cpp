@@ -11,7 +11,8 @@
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 
-Runner::Runner(const RunOptions& options, bool headless) : options_(options), headless_(headless) {
+Runner::Runner(const RunOptions& options, bool headless, wk::SqliteStoreOptions store)
+    : options_(options), headless_(headless) {
   if (!options_.data_dir.empty()) wk::Paths::SetDataDir(options_.data_dir);
   if (!options_.content_dir.empty()) wk::Paths::SetContent(options_.content_dir);
   wk::Log::SetStderr(!options_.quiet);
@@ -20,7 +21,7 @@ Runner::Runner(const RunOptions& options, bool headless) : options_(options), he
   wk::App::SetHeadless(headless);
   wk::App::ClearQuit();
   RegisterGameTypes();
-  store_ = wk::OpenSqliteStore(wk::Paths::SettingsFile());
+  store_ = wk::OpenSqliteStore(wk::Paths::SettingsFile(), store);
   wk::Prefs::Install(store_.get());
   world_ = std::make_unique<wk::World>();
   InstallGame(*world_, GameOptions{headless, options_.level, options_.script, options_.autopilot});

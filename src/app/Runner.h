@@ -12,7 +12,8 @@
 
 class Runner {
  public:
-  explicit Runner(const RunOptions& options, bool headless);
+  // `store` tunes the stored settings' file (the browser build flushes it after each commit).
+  explicit Runner(const RunOptions& options, bool headless, wk::SqliteStoreOptions store = {});
   ~Runner();
   // Loads the first scene; false (with the error logged) when the game could not be set up or the
   // scene cannot be loaded. start_error() then says which, with the reason.

@@ -4,6 +4,10 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -76,6 +80,19 @@ bool HasControlCharacter(std::string_view url) {
   });
 }
 
+#ifdef __EMSCRIPTEN__
+// In a browser the address opens in a new tab, which gets no handle back to the game's page.
+EM_JS(int, OpenInNewTab, (const char* url), {
+  window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
+  // With noopener the browser returns null even when it opened the tab; a blocked pop-up is not
+  // told apart, so the address counts as handed on.
+  return 1;
+});
+
+bool Spawn(const std::string& url) {
+  return OpenInNewTab(url.c_str()) != 0;
+}
+#else
 bool Spawn(const std::string& url) {
   // An argument vector, never a shell: whatever the address holds stays one argument. The
   // scheme check already makes sure it cannot start with '-' and pass for an option.
@@ -91,6 +108,7 @@ bool Spawn(const std::string& url) {
   State().children.push_back(pid);
   return true;
 }
+#endif
 
 }  // namespace
 

@@ -37,8 +37,14 @@ void GlProgram::Release() {
 }
 
 const char* GlProgram::Prelude() {
-  // GLSL 3.30 on the desktop; "#version 300 es" takes the same bodies on phones.
+  // GLSL 3.30 on the desktop; "#version 300 es" takes the same bodies on phones and in browsers,
+  // where shadow samplers have no default precision.
+#ifdef __EMSCRIPTEN__
+  return "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+         "precision highp sampler2DShadow;\n";
+#else
   return "#version 330 core\nprecision highp float;\n";
+#endif
 }
 
 bool GlProgram::Build(std::string_view name, std::string_view vertex_body,

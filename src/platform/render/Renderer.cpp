@@ -280,7 +280,8 @@ bool Renderer::Init() {
   glGenFramebuffers(1, &shadow_fbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture_, 0);
-  glDrawBuffer(GL_NONE);
+  const GLenum no_color = GL_NONE;
+  glDrawBuffers(1, &no_color);  // the form OpenGL ES 3 / WebGL 2 have too
   glReadBuffer(GL_NONE);
   shadows_ok_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   if (!shadows_ok_) Log::Error("No shadow map: the driver refuses a depth-only framebuffer");

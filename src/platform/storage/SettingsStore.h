@@ -47,6 +47,9 @@ struct SqliteStoreOptions {
   // Seconds on a monotonic clock; tests step it over the minute between repeated save-failure
   // lines and the minutes between generations. Empty: the steady clock.
   std::function<double()> clock;
+  // Called after every commit that reached the file and after every kept generation: the browser
+  // build copies its file system into the page's IndexedDB here.
+  std::function<void()> committed;
 };
 
 // The SQLite store at `path` (created when missing). Never returns null.

@@ -460,12 +460,14 @@ double SteadySeconds() {
 class SqliteStore final : public detail::StoredValues {
  public:
   SqliteStore(std::string path, std::unique_ptr<Connection> connection, ValueMap values,
-              std::unique_ptr<FolderLock> lock, std::function<double()> clock)
+              std::unique_ptr<FolderLock> lock, std::function<double()> clock,
+              std::function<void()> committed)
       : StoredValues(std::move(values)),
         path_(std::move(path)),
         connection_(std::move(connection)),
         lock_(std::move(lock)),
-        clock_(clock ? std::move(clock) : SteadySeconds) {
+        clock_(clock ? std::move(clock) : SteadySeconds),
+        committed_(std::move(committed)) {
     sqlite3_busy_timeout(connection_->db, 0);
     last_generation_at_ = clock_();
     // A copy is due when the content is not the newest generation's (a first run, or a run that
@@ -514,6 +516,7 @@ class SqliteStore final : public detail::StoredValues {
     pending_delete_all_ = false;
     changed_since_generation_ = true;
     if (clock_() - last_generation_at_ >= kGenerationEveryS) KeepGeneration();
+    if (committed_) committed_();
     return true;
   }
 
@@ -569,6 +572,7 @@ class SqliteStore final : public detail::StoredValues {
     std::string error;
     if (WriteGeneration(connection_->db, path_, &error)) {
       changed_since_generation_ = false;
+      if (committed_) committed_();
     } else if (!generation_error_logged_) {
       generation_error_logged_ = true;
       Log::Error("settings file " + path_ + ": cannot keep a copy (" + error +
@@ -591,6 +595,7 @@ class SqliteStore final : public detail::StoredValues {
   std::unique_ptr<Connection> connection_;
   std::unique_ptr<FolderLock> lock_;
   std::function<double()> clock_;
+  std::function<void()> committed_;
   // Key -> value to write, or nullopt to delete. Kept whole until a save commits.
   std::map<std::string, std::optional<Value>, std::less<>> pending_;
   bool pending_delete_all_ = false;
@@ -725,7 +730,8 @@ std::unique_ptr<SettingsStore> OpenSqliteStore(const std::string& path,
   auto store_from = [&](OpenResult opened) -> std::unique_ptr<SettingsStore> {
     ReportKeyless(path, opened);
     return std::make_unique<SqliteStore>(path, std::move(opened.connection),
-                                         std::move(opened.values), std::move(lock), options.clock);
+                                         std::move(opened.values), std::move(lock), options.clock,
+                                         options.committed);
   };
 
   // SQLite takes an empty file for a new database; with a good copy beside it, it is a save that

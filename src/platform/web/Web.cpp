@@ -9,11 +9,36 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/app/AppServices.h"
 #include "platform/core/Log.h"
+#include "platform/web/WebShared.h"
 
 namespace wk {
+
+// libcurl's own parser, so the host we check is the host curl will connect to.
+std::optional<webdetail::Address> webdetail::Parse(const std::string& url) {
+  CURLU* handle = curl_url();
+  if (!handle) return std::nullopt;
+  std::optional<Address> out;
+  char* scheme = nullptr;
+  char* host = nullptr;
+  if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK && host[0] != '\0') {
+    std::string lower = scheme;
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    out = Address{std::move(lower), host};
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_url_cleanup(handle);
+  return out;
+}
+
 namespace {
+
+using webdetail::Failure;
+using webdetail::Printable;
+using webdetail::Refusal;
 
 using Clock = std::chrono::steady_clock;
 
@@ -38,92 +63,11 @@ struct WebState {
   bool curl_ready = false;
   CURLM* multi = nullptr;
   std::vector<std::unique_ptr<Transfer>> transfers;
-  double total_seconds = Web::kDefaultTotalSeconds;
-  double connect_seconds = Web::kDefaultConnectSeconds;
 };
 
 WebState& State() {
   static WebState state;
   return state;
-}
-
-// Addresses go into the log as they came, minus anything that could break the log line.
-std::string Printable(std::string_view url) {
-  constexpr size_t kMaxLogged = 400;
-  std::string out;
-  for (char c : url.substr(0, kMaxLogged)) {
-    const auto u = static_cast<unsigned char>(c);
-    out += (u < 0x20 || u == 0x7f) ? '?' : c;
-  }
-  if (url.size() > kMaxLogged) out += "...";
-  return out;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool IsLoopbackHost(const std::string& host) {
-  const std::string h = Lower(host);
-  return h == "127.0.0.1" || h == "localhost" || h == "[::1]" || h == "::1";
-}
-
-struct Address {
-  std::string scheme;
-  std::string host;
-};
-
-// Parses with curl's own parser, so the host we check is the host curl will connect to
-// ("http://127.0.0.1@example.com/" goes to example.com).
-std::optional<Address> Parse(const std::string& url) {
-  for (char c : url) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u <= 0x20 || u == 0x7f) return std::nullopt;
-  }
-  CURLU* handle = curl_url();
-  if (!handle) return std::nullopt;
-  std::optional<Address> out;
-  char* scheme = nullptr;
-  char* host = nullptr;
-  if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK && host[0] != '\0') {
-    out = Address{Lower(scheme), host};
-  }
-  curl_free(scheme);
-  curl_free(host);
-  curl_url_cleanup(handle);
-  return out;
-}
-
-// Null when the address may be fetched. Plain http is for tests against this machine only, and a
-// redirect may keep it only when it already had it: an https page never sends us into local
-// services.
-std::optional<std::string> Refusal(const std::string& url, bool http_loopback_allowed,
-                                   bool& loopback_http) {
-  loopback_http = false;
-  const std::optional<Address> address = Parse(url);
-  if (!address) return "malformed address";
-  // Headless runs are tests, benchmarks and soaks: they never depend on, or knock at, the world.
-  if (App::Headless() && !IsLoopbackHost(address->host))
-    return "headless runs reach only this machine";
-  if (address->scheme == "https") return std::nullopt;
-  if (address->scheme == "http") {
-    if (!IsLoopbackHost(address->host)) return "plain http is only allowed to loopback";
-    if (!http_loopback_allowed) return "redirect from https to plain http";
-    loopback_http = true;
-    return std::nullopt;
-  }
-  return "scheme \"" + Printable(address->scheme) + "\" is not allowed";
-}
-
-WebResult Failure(std::string reason, int http_status = 0) {
-  WebResult r;
-  r.ok = false;
-  r.http_status = http_status;
-  r.error = std::move(reason);
-  return r;
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -158,7 +102,7 @@ bool Configure(Transfer& t) {
   const double left = std::chrono::duration<double>(t.deadline - Clock::now()).count();
   if (left <= 0.0) return false;
   const long total_ms = Milliseconds(left);
-  const long connect_ms = std::min(total_ms, Milliseconds(State().connect_seconds));
+  const long connect_ms = std::min(total_ms, Milliseconds(webdetail::Limits().connect_seconds));
   t.body.clear();
   t.too_large = false;
   t.error[0] = '\0';
@@ -220,18 +164,6 @@ std::string CurlReason(CURLcode code, const Transfer& t) {
   return t.error[0] ? std::string(t.error) : std::string(curl_easy_strerror(code));
 }
 
-WebResult Success(const Transfer& t, int status) {
-  WebResult r;
-  r.http_status = status;
-  if (t.kind == WebKind::Text) {
-    r.text.assign(t.body.begin(), t.body.end());
-  } else if (!DecodeImage(t.body.data(), t.body.size(), r.width, r.height, r.rgba)) {
-    return Failure("not an image", status);
-  }
-  r.ok = true;
-  return r;
-}
-
 enum class Outcome { Finished, Redirected };
 
 // Decides what a finished hop means: a result, or the next hop (already configured).
@@ -273,49 +205,11 @@ Outcome Settle(Transfer& t, CURLcode code, WebResult& result) {
     result = Failure("HTTP status " + std::to_string(http), http);
     return Outcome::Finished;
   }
-  result = Success(t, http);
+  result = webdetail::Success(t.kind, t.body, http);
   return Outcome::Finished;
 }
 
 }  // namespace
-
-void WebRequest::OnDone(std::function<void(const WebResult&)> callback) {
-  if (!callback) return;
-  if (done_) {
-    callback(result_);
-    return;
-  }
-  callbacks_.push_back(std::move(callback));
-}
-
-void WebRequest::Cancel() {
-  if (!done_) Web::CancelRequest(this);
-}
-
-void WebRequest::Complete(WebResult result) {
-  if (done_) return;
-  done_ = true;
-  if (!result.ok) {
-    result.text.clear();
-    result.rgba.clear();
-    result.width = result.height = 0;
-    Log::Error("Web download failed (" + result.error + "): " + Printable(url_));
-  }
-  result_ = std::move(result);
-  // Moved out first: a callback that holds this request's shared_ptr would otherwise keep itself
-  // alive forever, and one may register further callbacks while we walk these.
-  auto callbacks = std::move(callbacks_);
-  callbacks_.clear();
-  for (auto& callback : callbacks) callback(result_);
-}
-
-std::shared_ptr<WebRequest> Web::GetText(std::string url) {
-  return Start(std::move(url), WebKind::Text);
-}
-
-std::shared_ptr<WebRequest> Web::GetImage(std::string url) {
-  return Start(std::move(url), WebKind::Image);
-}
 
 std::shared_ptr<WebRequest> Web::Start(std::string url, WebKind kind) {
   std::shared_ptr<WebRequest> request(new WebRequest(url, kind));
@@ -336,8 +230,9 @@ std::shared_ptr<WebRequest> Web::Start(std::string url, WebKind kind) {
   t->url = std::move(url);
   t->loopback_http = loopback_http;
   t->limit = kind == WebKind::Text ? kTextLimitBytes : kImageLimitBytes;
-  t->deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                   std::chrono::duration<double>(s.total_seconds));
+  t->deadline =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                         std::chrono::duration<double>(webdetail::Limits().total_seconds));
   t->easy = curl_easy_init();
   if (!t->easy || !Configure(*t) || curl_multi_add_handle(s.multi, t->easy) != CURLM_OK) {
     if (t->easy) curl_easy_cleanup(t->easy);
@@ -425,21 +320,6 @@ void Web::Shutdown() {
 
 int Web::Pending() {
   return int(State().transfers.size());
-}
-
-void Web::SetTimeLimits(double total_seconds, double connect_seconds) {
-  State().total_seconds = total_seconds > 0.0 ? total_seconds : kDefaultTotalSeconds;
-  State().connect_seconds = connect_seconds > 0.0 ? connect_seconds : kDefaultConnectSeconds;
-}
-
-double Web::TotalTimeLimit() {
-  return State().total_seconds;
-}
-double Web::ConnectTimeLimit() {
-  return State().connect_seconds;
-}
-void Web::ResetTimeLimits() {
-  SetTimeLimits(kDefaultTotalSeconds, kDefaultConnectSeconds);
 }
 
 }  // namespace wk

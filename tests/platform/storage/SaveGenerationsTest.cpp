@@ -162,7 +162,9 @@ TEST(SaveGenerationsTest, ALongSessionGetsACopyEveryFewMinutesNotAtEverySave) {
   const std::string path = dir.File("settings.db");
   PlayARun(path, 1);
   double now = 0;
-  auto s = OpenSqliteStore(path, SqliteStoreOptions{[&now] { return now; }});
+  SqliteStoreOptions options;
+  options.clock = [&now] { return now; };
+  auto s = OpenSqliteStore(path, options);
   for (int round = 2; round <= 4; ++round) {
     now += 10;
     WriteProgress(*s, round);
@@ -266,7 +268,9 @@ INSTANTIATE_TEST_SUITE_P(Saves, ReadOnlyFolderTest, ::testing::Values(false, tru
 int FullDiskInChild(const std::string& path) {
   int faults = 0;
   double now = 0;
-  auto s = OpenSqliteStore(path, SqliteStoreOptions{[&now] { return now; }});
+  SqliteStoreOptions options;
+  options.clock = [&now] { return now; };
+  auto s = OpenSqliteStore(path, options);
   {
     test::FullDisk full;
     Log::Capture log;
