@@ -10,11 +10,8 @@
 #include "animals/BotController.h"
 #include "animals/NPCBehaviour.h"
 #include "core/StaticData.h"
-#include "core/StaticDataTesting.h"
-#include "platform/core/Time.h"
-#include "platform/input/Input.h"
 #include "player/PlayerController.h"
-#include "support/TestWorld.h"
+#include "support/SmallGameWorld.h"
 
 struct AnimalWorldOptions {
   std::string bot =
@@ -32,54 +29,33 @@ struct AnimalWorldOptions {
 };
 
 inline std::string AnimalWorldScene(const AnimalWorldOptions& o = {}) {
-  return std::string(R"JSON({"entities": [
-    {"name": "Ground", "layer": 12, "position": [0, -0.5, 0],
-     "components": [{"type": "BoxCollider", "size": [2000, 1, 2000]}]},
-    {"name": "Player", "tag": "Player", "layer": 8,
-     "components": [{"type": "Rigidbody", "is_kinematic": true},
-                    {"type": "CapsuleCollider", "center": [0, 0.5, 0], "radius": 0.4, "height": 1},
-                    {"type": "PlayerController", "head": "Player/Head"}],
-     "children": [{"name": "Head", "position": [0, 0.7, 0.5]}]},
+  return wildkin_testing::SmallGameScene(std::string(R"JSON(,
     {"name": "Regions", "components": [{"type": "SpawnLocations", "Keys": [
         {"layer": 1048576, "Keys": ["Wolf", "Zebra"]}, {"layer": 2097152, "Keys": ["Lion"]}]}],
      "children": [
        {"name": "Savanna", "layer": 20, "children": [{"name": "Box_1", "layer": 20, )JSON") +
-         o.savanna_box + R"JSON(}]},
+                                         o.savanna_box + R"JSON(}]},
        {"name": "Forest", "layer": 21, "children": [{"name": "Box_1", "layer": 21,
          "position": [800, 2, 0], "components": [{"type": "BoxCollider", "is_trigger": true,
          "size": [50, 4, 50]}]}]}]},
     {"name": "Game", "children": [
       {"name": "Main", "components": [{"type": "MainConroller", "pull": "Game/Pool",
         "player": "Player", "spawn_controller": "Game/Spawner")JSON" +
-         o.main_extra + R"JSON(}]},
+                                         o.main_extra + R"JSON(}]},
       {"name": "Spawner", "components": [{"type": "BotController", "SL": "Regions", )JSON" +
-         o.bot + R"JSON(}]},
+                                         o.bot + R"JSON(}]},
       {"name": "Pool", "components": [{"type": "MonoPull"}], "children": [
         {"name": "Popup", "children": [{"name": "T", "template": "hud/popup", "active": false}]},
         {"name": "Wolf", "children": [{"name": "T", "template": "animals/Wolf", "active": false}]},
         {"name": "Zebra", "children": [{"name": "T", "template": "animals/Zebra", "active": false}]},
         {"name": "Lion", "children": [{"name": "T", "template": "animals/Lion", "active": false}]},
         {"name": "Rat", "children": [{"name": "T", "template": "animals/Rat", "active": false}]})JSON" +
-         o.pool_extra + R"JSON(
-      ]}]})JSON" +
-         o.extra + R"JSON(
-  ]})JSON";
+                                         o.pool_extra + R"JSON(
+      ]}]})JSON" + o.extra);
 }
 
-class AnimalTest : public ::testing::Test {
+class AnimalTest : public wildkin_testing::SmallGameTest {
  protected:
-  void SetUp() override {
-    wildkin_testing::ResetStaticData();
-    wk::Input::Reset();
-    StaticData::MissionLevel = 0;
-  }
-  void TearDown() override {
-    subs.Clear();
-    tw.reset();
-    wk::Input::Reset();
-    wk::Time::SetScale(1);
-    wildkin_testing::ResetStaticData();
-  }
   void Load(const AnimalWorldOptions& o = {}) {
     tw = std::make_unique<TestWorld>();
     tw->Load(AnimalWorldScene(o), "game");
@@ -100,8 +76,6 @@ class AnimalTest : public ::testing::Test {
   int Health() { return player->Stats()->GetCurrentValue(StatType::health); }
   void MovePlayer(wk::Vec3 at) { player->transform().set_position(at); }
 
-  wk::Connections subs;  // the tests' own handlers
-  std::unique_ptr<TestWorld> tw;
   PlayerController* player = nullptr;
   BotController* bot = nullptr;
 };

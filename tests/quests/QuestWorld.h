@@ -14,48 +14,29 @@
 #include "core/MainConroller.h"
 #include "core/StaticData.h"
 #include "core/StaticDataTesting.h"
-#include "platform/core/Time.h"
-#include "platform/input/Input.h"
 #include "player/PlayerController.h"
-#include "support/TestWorld.h"
+#include "support/SmallGameWorld.h"
 
 inline std::string QuestScene(const std::string& main_extra, const std::string& extra) {
-  return std::string(R"JSON({"entities": [
-    {"name": "Ground", "layer": 12, "position": [0, -0.5, 0],
-     "components": [{"type": "BoxCollider", "size": [2000, 1, 2000]}]},
-    {"name": "Player", "tag": "Player", "layer": 8,
-     "components": [{"type": "Rigidbody", "is_kinematic": true},
-                    {"type": "CapsuleCollider", "center": [0, 0.5, 0], "radius": 0.4, "height": 1},
-                    {"type": "PlayerController", "head": "Player/Head"}],
-     "children": [{"name": "Head", "position": [0, 0.7, 0.5]}]},
+  return wildkin_testing::SmallGameScene(std::string(R"JSON(,
     {"name": "Game", "children": [
       {"name": "Main", "components": [{"type": "MainConroller", "player": "Player",
         "gold": "HUD/Gold", "popup": "HUD/Popup")JSON") +
-         main_extra + R"JSON(}]},
+                                         main_extra + R"JSON(}]},
       {"name": "Spawner", "components": [{"type": "BotController"}]},
       {"name": "Missions", "components": [{"type": "TaskController"}]}]},
     {"name": "HUD", "children": [
       {"name": "Gold", "components": [{"type": "Text"}]},
       {"name": "Popup", "active": false, "components": [{"type": "PopupInfo",
         "label": "HUD/Popup/Label"}], "children": [{"name": "Label", "components": [{"type": "Text"}]}]}]})JSON" +
-         extra + R"JSON(
-  ]})JSON";
+                                         extra);
 }
 
-class QuestTest : public ::testing::Test {
+class QuestTest : public wildkin_testing::SmallGameTest {
  protected:
   void SetUp() override {
-    wildkin_testing::ResetStaticData();
-    wk::Input::Reset();
-    StaticData::MissionLevel = 0;
+    SmallGameTest::SetUp();
     tw = std::make_unique<TestWorld>();
-  }
-  void TearDown() override {
-    subs.Clear();
-    tw.reset();
-    wk::Input::Reset();
-    wk::Time::SetScale(1);
-    wildkin_testing::ResetStaticData();
   }
   // Loads (or reloads) the scene; the stored settings of the test's store carry over.
   void Load(const std::string& main_extra, const std::string& extra) {
@@ -80,7 +61,4 @@ class QuestTest : public ::testing::Test {
   }
   void Kill(NPCBehaviour* npc) { Spawner()->OnDeath.Raise(npc); }
   void Eat(NPCBehaviour* npc) { Spawner()->OnEated.Raise(npc); }
-
-  std::unique_ptr<TestWorld> tw;
-  wk::Connections subs;
 };
