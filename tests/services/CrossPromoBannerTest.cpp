@@ -1,7 +1,6 @@
 #include <chrono>
 #include <thread>
 
-#include "LoopbackServer.h"
 #include "ServicesFixture.h"
 #include "platform/app/AppServices.h"
 #include "platform/app/Report.h"
@@ -9,6 +8,7 @@
 #include "platform/web/Web.h"
 #include "platform/web/WebImages.h"
 #include "services/CrossPromoBanner.h"
+#include "support/LoopbackServer.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
 // Downloads against a small HTTP server of the test's own on 127.0.0.1. Nothing here may reach
 // another address: refused addresses must fail before any transfer starts.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "platform/core/Log.h"
 #include "platform/web/Web.h"
+#include "support/LoopbackServer.h"
 
 namespace wk {
 namespace {
@@ -39,125 +39,31 @@ std::string HugeClaimPng() {
   return png;
 }
 
-// Serves one connection at a time from its own thread; every answer closes the connection. A
-// request for /hang is read and then never answered until the server stops.
-class LoopbackServer {
- public:
-  LoopbackServer() {
-    listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
-    if (listen_fd_ < 0 || bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-        listen(listen_fd_, 16) != 0 ||
-        getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
-        pipe2(wake_, O_CLOEXEC) != 0) {
-      ADD_FAILURE() << "loopback server could not start: " << std::strerror(errno);
-      return;
-    }
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Run(); });
-  }
-
-  ~LoopbackServer() {
-    if (thread_.joinable()) {
-      const char byte = 1;
-      if (write(wake_[1], &byte, 1) != 1) ADD_FAILURE() << "could not wake the server";
-      thread_.join();
-    }
-    for (int fd : held_) close(fd);
-    for (int fd : {listen_fd_, wake_[0], wake_[1]})
-      if (fd >= 0) close(fd);
-  }
-
-  std::string Url(std::string_view path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
-  }
-  int Port() const { return port_; }
-
- private:
-  void Run() {
-    for (;;) {
-      pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      if (poll(fds, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
-      if (fds[1].revents) return;
-      const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0) Serve(fd);
-    }
-  }
-
-  void Serve(int fd) {
-    // Bounded either way: a stuck client never stalls the server for long.
-    timeval tv{2, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    std::string request;
-    char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
-      const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      request.append(buffer, size_t(n));
-      if (request[0] == 0x16) break;  // a TLS handshake: this server speaks plain HTTP only
-    }
-    std::string path;
-    if (request.rfind("GET ", 0) == 0) path = request.substr(4, request.find(' ', 4) - 4);
-    if (path == "/hang") {
-      held_.push_back(fd);
-      return;
-    }
-    SendAll(fd, Answer(path));
-    close(fd);
-  }
-
-  static std::string Head(int status, const std::string& extra) {
-    return "HTTP/1.1 " + std::to_string(status) + " X\r\nConnection: close\r\n" + extra + "\r\n";
-  }
-  static std::string Sized(int status, const std::string& body, const std::string& extra = "") {
-    return Head(status, extra + "Content-Length: " + std::to_string(body.size()) + "\r\n") + body;
-  }
-  std::string Redirect(const std::string& to) const {
-    return Sized(302, "", "Location: " + to + "\r\n");
-  }
-
-  std::string Answer(const std::string& path) const {
-    const size_t text_cap = Web::kTextLimitBytes;
-    if (path == "/text") return Sized(200, "hello from the den");
-    if (path == "/image.png") return Sized(200, std::string(kPng.begin(), kPng.end()));
-    if (path == "/garbage.png") return Sized(200, "this is no picture at all");
-    if (path == "/huge-claim.png") return Sized(200, HugeClaimPng());
-    if (path == "/exact-cap") return Sized(200, std::string(text_cap, 'a'));
-    if (path == "/big-sized") return Sized(200, std::string(text_cap + 1, 'a'));
-    // No length: the body ends when the connection closes.
-    if (path == "/big-unsized") return Head(200, "") + std::string(text_cap + 1, 'a');
-    if (path == "/big-image") return Head(200, "") + std::string(Web::kImageLimitBytes + 1, 'x');
-    if (path == "/redirect") return Redirect("/redirect-2");
-    if (path == "/redirect-2") return Redirect(Url("/text"));
-    if (path == "/redirect-loop") return Redirect("/redirect-loop");
-    if (path == "/redirect-away") return Redirect("http://example.invalid/text");
-    if (path == "/redirect-scheme") return Redirect("ftp://127.0.0.1/text");
-    return Sized(404, "nothing here");
-  }
-
-  static void SendAll(int fd, const std::string& data) {
-    size_t sent = 0;
-    while (sent < data.size()) {
-      const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) return;  // the client gave up (a size cap, a timeout): fine
-      sent += size_t(n);
-    }
-  }
-
-  int listen_fd_ = -1;
-  int wake_[2] = {-1, -1};
-  int port_ = 0;
-  std::thread thread_;
-  std::vector<int> held_;  // touched by the server thread only until it is joined
-};
+// The test server's answers; a request for /hang is read and then never answered until the
+// server stops.
+std::optional<std::string> Answer(const LoopbackServer& server, const std::string& path) {
+  using S = LoopbackServer;
+  const auto redirect = [](const std::string& to) {
+    return S::Sized(302, "", "Location: " + to + "\r\n");
+  };
+  const size_t text_cap = Web::kTextLimitBytes;
+  if (path == "/hang") return std::nullopt;
+  if (path == "/text") return S::Sized(200, "hello from the den");
+  if (path == "/image.png") return S::Sized(200, std::string(kPng.begin(), kPng.end()));
+  if (path == "/garbage.png") return S::Sized(200, "this is no picture at all");
+  if (path == "/huge-claim.png") return S::Sized(200, HugeClaimPng());
+  if (path == "/exact-cap") return S::Sized(200, std::string(text_cap, 'a'));
+  if (path == "/big-sized") return S::Sized(200, std::string(text_cap + 1, 'a'));
+  // No length: the body ends when the connection closes.
+  if (path == "/big-unsized") return S::Head(200, "") + std::string(text_cap + 1, 'a');
+  if (path == "/big-image") return S::Head(200, "") + std::string(Web::kImageLimitBytes + 1, 'x');
+  if (path == "/redirect") return redirect("/redirect-2");
+  if (path == "/redirect-2") return redirect(server.Url("/text"));
+  if (path == "/redirect-loop") return redirect("/redirect-loop");
+  if (path == "/redirect-away") return redirect("http://example.invalid/text");
+  if (path == "/redirect-scheme") return redirect("ftp://127.0.0.1/text");
+  return S::Sized(404, "nothing here");
+}
 
 // A port nobody listens on: bound once, then closed.
 int ClosedPort() {
@@ -174,7 +80,10 @@ int ClosedPort() {
 
 class WebTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server_ = new LoopbackServer; }
+  static void SetUpTestSuite() {
+    server_ = new LoopbackServer;
+    server_->Respond([](const std::string& path) { return Answer(*server_, path); });
+  }
   static void TearDownTestSuite() {
     Web::Shutdown();
     delete server_;
