@@ -178,6 +178,34 @@ TEST(SaveGenerationsTest, ALongSessionGetsACopyEveryFewMinutesNotAtEverySave) {
   EXPECT_EQ(GenerationRound(path, 2), 1);
 }
 
+// The browser build copies the file system out after each of these; a save with nothing to write
+// and a failed one ask for nothing.
+TEST(SaveGenerationsTest, EveryCommitAndEveryKeptCopyIsAnnounced) {
+  ScratchDir dir;
+  const std::string path = dir.File("settings.db");
+  double now = 0;
+  int announced = 0;
+  SqliteStoreOptions options;
+  options.clock = [&now] { return now; };
+  options.committed = [&announced] { ++announced; };
+  auto s = OpenSqliteStore(path, options);
+  EXPECT_EQ(announced, 0);  // an empty new store keeps no copy
+  WriteProgress(*s, 1);
+  ASSERT_TRUE(s->Save());
+  EXPECT_EQ(announced, 1);
+  ASSERT_TRUE(s->Save());
+  EXPECT_EQ(announced, 1);
+  now += 300;
+  WriteProgress(*s, 2);
+  ASSERT_TRUE(s->Save());
+  EXPECT_EQ(announced, 3);  // the commit and the copy it was due for
+  WriteProgress(*s, 3);
+  ASSERT_TRUE(s->Save());
+  EXPECT_EQ(announced, 4);
+  s.reset();
+  EXPECT_EQ(announced, 5);  // the copy at close of what changed since the last one
+}
+
 TEST(SettingsLockTest, ASecondRunningCopyLoadsTheSaveReadOnlyAndSaysSoOnce) {
   ScratchDir dir;
   const std::string path = dir.File("settings.db");
