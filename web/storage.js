@@ -29,6 +29,7 @@ Module.preRun.push(function () {
 // What the page (and the browser tests) may ask of the running game.
 Module.report = function () { return JSON.parse(UTF8ToString(Module._wk_report())); };
 Module.commit = function () { Module._wk_commit(); };
+Module.takeTiming = function () { return JSON.parse(UTF8ToString(Module._wk_take_timing())); };
 // Calls `fn` with `text` as a C string of the module's memory.
 function withCString(text, fn) {
   var length = lengthBytesUTF8(text) + 1, at = _malloc(length);

@@ -6,23 +6,15 @@
 // meanwhile) moves the animal, and the sound setting switched off in the pause panel is still
 // off after a reload. Prints the start-to-first-frame time; exits 1 on the first failed check.
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
-import { startServer } from './serve.mjs';
+import { LANDSCAPE, PORTRAIT, SLOW, openSession } from './driver.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const argv = process.argv.slice(2);
 const shotsAt = argv.indexOf('--shots');
 const shots = shotsAt >= 0 ? argv.splice(shotsAt, 2)[1] : path.join(here, '..', 'build-web', 'shots');
 const site = argv[0] || path.join(here, '..', 'build-web', 'site');
-const browserPath = process.env.CHROMIUM || '/usr/bin/chromium';
-// Software WebGL draws a few frames a second: the game's waits are long in real time.
-const slow = { timeout: 120000, polling: 250 };
-
-const LANDSCAPE = { width: 844, height: 390, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
-const PORTRAIT = { ...LANDSCAPE, width: 390, height: 844 };
 
 let failures = 0;
 function check(ok, what, detail = '') {
@@ -30,7 +22,6 @@ function check(ok, what, detail = '') {
   if (!ok) failures++;
   return ok;
 }
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function main() {
   if (!fs.existsSync(path.join(site, 'index.html'))) {
@@ -38,49 +29,14 @@ async function main() {
     return 2;
   }
   fs.mkdirSync(shots, { recursive: true });
-  const server = await startServer(site, 0);
-  const url = `http://127.0.0.1:${server.address().port}/`;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'wildkin-chromium-'));
-  const args = [
-    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    // WebGL 2 without a GPU: chromium's own software rasteriser.
-    '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-  ];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: browserPath, headless: true, userDataDir: profile, args,
-    defaultViewport: LANDSCAPE,
-  });
+  const { url, page, log, game, close } = await openSession(site, LANDSCAPE);
   try {
-    const page = await browser.newPage();
-    const log = [];
-    page.on('console', (m) => log.push(m.text()));
-    page.on('pageerror', (e) => log.push(`page error: ${e.message}`));
-    const cdp = await page.createCDPSession();
-    const touch = (type, points) =>
-      cdp.send('Input.dispatchTouchEvent', {
-        type, touchPoints: points.map(([x, y, id]) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 })),
-      });
-    const report = () => page.evaluate(() => window.wildkin.report());
-    const rect = (p) => page.evaluate((p) => window.wildkin.elementRect(p), p);
-    const frames = () => page.evaluate(() => window.wildkin.report().frames);
-    const waitFrames = async (n) => {
-      const start = await frames();
-      await page.waitForFunction((f) => window.wildkin.report().frames >= f, slow, start + n);
-    };
-    const tap = async (p, what) => {
-      const r = await rect(p);
-      if (!check(r && r.w > 0, `${what} is on the page`, p)) return false;
-      const x = r.x + r.w / 2, y = r.y + r.h / 2;
-      await touch('touchStart', [[x, y, 1]]);
-      await waitFrames(2);
-      await touch('touchEnd', []);
-      return true;
-    };
-    const firstFrame = () =>
-      page.waitForFunction(() => window.wildkin && window.wildkin.firstFrameAt, slow)
-        .then(() => page.evaluate(() => window.wildkin.firstFrameAt));
+    const touch = (type, points) => game.touch(type, points);
+    const report = () => game.report();
+    const rect = (p) => game.rect(p);
+    const waitFrames = (n) => game.waitFrames(n);
+    const firstFrame = () => game.firstFrame();
+    const tap = async (p, what) => check(await game.tap(p), `${what} is on the page`, p);
 
     // 1. The page loads and draws the level menu.
     await page.goto(url);
@@ -106,25 +62,14 @@ async function main() {
 
     // 2. A tap on mission 1 starts the game.
     await tap('MenuCanvas/LevelPanel/Levels/Block_1/1', 'the mission 1 button');
-    await page.waitForFunction(() => window.wildkin.report().scene === 'game', slow).catch(() => {});
+    await page.waitForFunction(() => window.wildkin.report().scene === 'game', SLOW).catch(() => {});
     r = await report();
     check(r.scene === 'game' && r.mission_level === 1, 'a tap on mission 1 starts it',
       `scene ${r.scene}, mission ${r.mission_level}`);
 
     // 3. A drag on the stick moves the animal; a second finger taps Jump meanwhile.
     // The opening advertisement holds the game (time scale 0) until its Close button is tapped.
-    const adClose = 'AdsManager/NetworkAd/NetworkAdClose';
-    for (const until = Date.now() + 120000; Date.now() < until;) {
-      const q = await report();
-      const close = await rect(adClose);
-      if (close && close.w > 0) {
-        await tap(adClose, 'the advertisement\'s Close button');
-        await waitFrames(2);
-      } else if (q.time_scale === 1 && q.player && q.player.position) {
-        break;
-      }
-      await sleep(250);
-    }
+    check((await game.closeAds()) > 0, "the opening advertisement's Close button is tapped");
     r = await report();
     const before = r.player && r.player.position;
     const stick = await rect('HUD/Stick');
@@ -150,19 +95,24 @@ async function main() {
       const after = r.player.position;
       const moved = Math.hypot(after[0] - before[0], after[2] - before[2]);
       check(moved > 1, 'a drag on the stick moves the animal', `${moved.toFixed(2)} m`);
+      const sound = await page.evaluate(() => {
+        const a = window.wildkin.wildkinAudio;
+        return a && a.ctx ? { state: a.ctx.state, clips: Object.keys(a.buffers).length } : null;
+      });
+      check(sound && sound.clips > 0, 'the game\'s sounds go to Web Audio', JSON.stringify(sound));
     }
 
     // 4. A changed stored value survives a reload.
     const soundBefore = await page.evaluate(() => window.wildkin.storedInt('Sound', 1));
     await tap('HUD/MenuButton', 'the menu button');
-    await page.waitForFunction(() => window.wildkin.report().screen !== null, slow).catch(() => {});
+    await page.waitForFunction(() => window.wildkin.report().screen !== null, SLOW).catch(() => {});
     await tap('HUD/PauseMenu/PausePanel/Box/Buttons/Sound', 'the sound button');
-    await page.waitForFunction((was) => window.wildkin.storedInt('Sound', 1) !== was, slow, soundBefore)
+    await page.waitForFunction((was) => window.wildkin.storedInt('Sound', 1) !== was, SLOW, soundBefore)
       .catch(() => {});
     const soundSet = await page.evaluate(() => window.wildkin.storedInt('Sound', 1));
     check(soundSet !== soundBefore, 'the sound button changes the stored setting',
       `Sound ${soundBefore} -> ${soundSet}`);
-    await page.waitForFunction(() => !window.wildkin.wildkinFlushing(), slow);
+    await page.waitForFunction(() => !window.wildkin.wildkinFlushing(), SLOW);
     await page.reload();
     await firstFrame();
     const soundAfter = await page.evaluate(() => window.wildkin.storedInt('Sound', 1));
@@ -175,9 +125,7 @@ async function main() {
     if (failures) console.log(`--- page log ---\n${log.slice(-60).join('\n')}`);
     console.log(`screenshots in ${shots}`);
   } finally {
-    await browser.close();
-    server.close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    await close();
   }
   return failures ? 1 : 0;
 }

@@ -13,21 +13,31 @@
 #include <string>
 
 #include "app/Runner.h"
+#include "platform/audio/AudioBackend.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/scene/Entity.h"
 #include "platform/storage/SettingsStore.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/webpage/WebAudio.h"
 #include "platform/webpage/WebPage.h"
 #include "platform/webpage/WebStorage.h"
 
 namespace {
+
+// Milliseconds spent in the game's frames and in drawing them, for the page's benchmark.
+struct Timing {
+  int frames = 0;
+  double game_ms = 0;
+  double draw_ms = 0;
+};
 
 struct Game {
   std::unique_ptr<Runner> runner;
   wk::WebPage page;
   int frames = 0;
   bool over = false;
+  Timing timing;
 };
 
 Game* g_game = nullptr;
@@ -38,6 +48,7 @@ void Stop(Game& game) {
   game.over = true;
   emscripten_cancel_main_loop();
   game.runner->Commit();
+  wk::AudioBackend::Current().StopAll();
   game.page.focus().on_pause = nullptr;
   game.page.Close();
   wk::Log::Info("The game has ended; reload the page to play again");
@@ -48,13 +59,17 @@ void Frame(void* user) {
   if (game.over) return;
   game.page.PumpEvents();
   const float dt = game.page.FrameDelta();
+  const double t0 = emscripten_get_now();
   if (!game.runner->Frame(dt)) {
     Stop(game);
     return;
   }
-  if (game.page.Draw(game.runner->world(), float(wk::Time::UnscaledNow())) && game.frames++ == 0) {
-    EM_ASM({ Module.firstFrameAt = performance.now(); });
-  }
+  const double t1 = emscripten_get_now();
+  const bool drawn = game.page.Draw(game.runner->world(), float(wk::Time::UnscaledNow()));
+  game.timing.frames++;
+  game.timing.game_ms += t1 - t0;
+  game.timing.draw_ms += emscripten_get_now() - t1;
+  if (drawn && game.frames++ == 0) EM_ASM({ Module.firstFrameAt = performance.now(); });
 }
 
 }  // namespace
@@ -94,6 +109,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int wk_stored_int(const char* key, int fallback)
   return wk::Prefs::GetInt(key, fallback);
 }
 
+// Frames and milliseconds in the game and in drawing since the last call, as JSON; starts over.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* wk_take_timing() {
+  if (!g_game) return "{}";
+  const Timing t = g_game->timing;
+  g_game->timing = Timing{};
+  g_report =
+      nlohmann::json{{"frames", t.frames}, {"game_ms", t.game_ms}, {"draw_ms", t.draw_ms}}.dump();
+  return g_report.c_str();
+}
+
 // Stores what is pending now (the page is going away).
 extern "C" EMSCRIPTEN_KEEPALIVE void wk_commit() {
   if (g_game && g_game->runner) g_game->runner->Commit();
@@ -120,6 +145,7 @@ int main(int argc, char** argv) {
     });
     return 1;
   }
+  wk::AudioBackend::Install(std::make_unique<wk::WebAudio>());
   // A player who switches away may never come back: keep what was stored.
   game.page.focus().on_pause = [] { g_game->runner->Commit(); };
   if (!game.runner->Start()) {
