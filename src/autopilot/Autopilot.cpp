@@ -33,6 +33,8 @@ constexpr float kReach = 3.2f;
 constexpr double kAttackEvery = 1.05;
 constexpr uint32_t kObstacleLayers = (1u << 0) | (1u << 17);
 constexpr uint32_t kWaterLayers = 1u << 4;
+// How far from an animal it cannot beat a route keeps: a little beyond the lion's 20 m.
+constexpr float kDangerRadius = 26;
 // Water deeper than this over the ground stops a walker.
 constexpr float kDeepWater = 0.9f;
 
@@ -81,6 +83,8 @@ Autopilot* Autopilot::Get() {
 }
 
 void Autopilot::SceneLoaded(wk::Scene&) {
+  next_census_ = 0;
+  animals_.clear();
   grid_.reset();
   route_.clear();
   seen_.clear();
@@ -136,10 +140,36 @@ wk::Vec3 Autopilot::ZoneCentre() const {
   return tc ? tc->transform().position() : pos_;
 }
 
+void Autopilot::Census() {
+  animals_.clear();
+  timers_.clear();
+  dens_.clear();
+  foods_.clear();
+  young_.clear();
+  wk::World::Current().ForEachEntity([this](wk::Entity& e) {
+    if (!e.ActiveInHierarchy()) return;
+    for (const auto& c : e.components()) {
+      if (!c->IsActiveAndEnabled()) continue;
+      wk::Component* comp = c.get();
+      if (auto* n = dynamic_cast<NPCBehaviour*>(comp))
+        animals_.emplace_back(n);
+      else if (auto* f = dynamic_cast<Food*>(comp))
+        foods_.emplace_back(f);
+      else if (auto* t = dynamic_cast<Timer*>(comp))
+        timers_.emplace_back(t);
+      else if (auto* d = dynamic_cast<Sleep*>(comp))
+        dens_.emplace_back(d);
+      else if (auto* y = dynamic_cast<FollwingAnimals*>(comp))
+        young_.emplace_back(y);
+    }
+  });
+}
+
 void Autopilot::Look() {
   seen_.clear();
-  for (NPCBehaviour* npc : wk::FindObjectsOfType<NPCBehaviour>()) {
-    if (!npc->IsActiveAndEnabled() || npc->Dead() || npc->isGrap) continue;
+  for (const wk::Ref<NPCBehaviour>& ref : animals_) {
+    NPCBehaviour* npc = ref.Get();
+    if (!npc || !npc->IsActiveAndEnabled() || npc->Dead() || npc->isGrap) continue;
     Seen s;
     s.npc = npc;
     s.pos = npc->position();
@@ -151,18 +181,22 @@ void Autopilot::Look() {
             [](const Seen& a, const Seen& b) { return a.dist < b.dist; });
 }
 
-// A fight is worth it when the bites it takes cost less than the health there is to spare: the
-// player bites once a second; the animal bites once per its cooldown, through the armor.
+// A fight is worth it when the bites it takes, less what the player heals meanwhile, cost less
+// than the health there is to spare: the player bites once a second, the animal once per its
+// cooldown, through the armor.
 bool Autopilot::CanBeat(const NPCBehaviour& npc) const {
   const PlayerController* p = PlayerController::Instance();
   if (!p || !p->stats) return false;
   const int dmg = std::max(1, StaticData::GetStatValue(StatType::damage));
   const int bites = (std::max(1, npc.HP()) + dmg - 1) / dmg;
+  const float seconds = float(bites) * float(kAttackEvery);
   const int armor = player_math::ArmorPercent(StaticData::StatLevel(StatType::armor));
-  const float taken = float(player_math::ReducedDamage(npc.Damage(), armor)) * float(bites) *
-                      float(kAttackEvery) / std::max(0.5f, npc.attack_cd);
+  const float taken = float(player_math::ReducedDamage(npc.Damage(), armor)) * seconds /
+                      std::max(0.5f, npc.attack_cd);
+  const float healed = float(StaticData::GetStatValue(StatType::regenHp)) * seconds;
   const int energy = p->stats->GetCurrentValue(StatType::energy);
-  return taken < float(health_now_) - 0.15f * float(p->stats->GetMaxValue(StatType::health)) &&
+  return taken - healed <
+             float(health_now_) - 0.15f * float(p->stats->GetMaxValue(StatType::health)) &&
          bites * 5 <= energy;
 }
 
@@ -188,7 +222,7 @@ const Autopilot::Seen* Autopilot::Nearest(const std::string& key, bool any_key,
 const Autopilot::Seen* Autopilot::Threat() const {
   for (const Seen& s : seen_) {
     if (s.dist > 14) break;
-    if (s.npc->InBattleState() && s.npc->agressive && !s.npc->coward) return &s;
+    if (s.npc->state == NPCBehaviour::States::Agressive) return &s;
   }
   return nullptr;
 }
@@ -236,8 +270,10 @@ void Autopilot::Think() {
       was_dead_ = true;
       ++deaths_;
       bool timer_out = false;
-      for (Timer* t : wk::FindObjectsOfType<Timer>())
-        if (t->timerActive && t->residualTime <= 0 && !t->missionComplete) timer_out = true;
+      for (const wk::Ref<Timer>& r : timers_)
+        if (const Timer* t = r.Get();
+            t && t->timerActive && t->residualTime <= 0 && !t->missionComplete)
+          timer_out = true;
       if (timer_out)
         Lose("timer");
       else if (hunger_ <= 0)
@@ -246,6 +282,10 @@ void Autopilot::Think() {
         Lose(last_cause_.empty() ? "death" : "death (" + last_cause_ + ")");
     }
     return;
+  }
+  if (now >= next_census_) {
+    Census();
+    next_census_ = now + 2;
   }
   if (now >= next_look_) {
     Look();
@@ -276,13 +316,15 @@ bool Autopilot::Survive() {
   const TaskAction kind = tc->current_task.action_req;
   const bool carrying = p->grabing;
   bool timed = false;
-  for (Timer* t : wk::FindObjectsOfType<Timer>())
-    if (t->timerActive && t->residualTime > 0) timed = true;
+  for (const wk::Ref<Timer>& r : timers_)
+    if (const Timer* t = r.Get(); t && t->timerActive && t->residualTime > 0) timed = true;
 
-  // Something after the player that it cannot beat: run from it (dropping nothing, a carried
-  // animal is the mission).
+  // Something after the player: fight it when it can be beaten or outruns the player anyway;
+  // otherwise run.
   if (const Seen* t = Threat()) {
-    if (!CanBeat(*t->npc) && health_ < 0.6f) {
+    const bool beat = CanBeat(*t->npc);
+    const bool outruns = t->npc->dash_speed >= p->base_speed;
+    if (!beat && !outruns) {
       goal_ = "fleeing a " + t->key;
       Flee(t->pos);
       return true;
@@ -300,7 +342,9 @@ bool Autopilot::Survive() {
   if (energy_ < 0.2f) {
     Sleep* best = nullptr;
     float best_d = 1e9f;
-    for (Sleep* s : wk::FindObjectsOfType<Sleep>()) {
+    for (const wk::Ref<Sleep>& r : dens_) {
+      Sleep* s = r.Get();
+      if (!s) continue;
       const float d = Flat(s->transform().position(), pos_);
       if (s->IsActiveAndEnabled() && d < best_d) {
         best_d = d;
@@ -335,9 +379,9 @@ bool Autopilot::Survive() {
     }
     Food* best = nullptr;
     float best_d = 1e9f;
-    for (Food* f : wk::FindObjectsOfType<Food>()) {
-      if (!f->IsActiveAndEnabled() || !f->enable_to_eat) continue;
-      if (dynamic_cast<NPCBehaviour*>(f)) continue;
+    for (const wk::Ref<Food>& r : foods_) {
+      Food* f = r.Get();
+      if (!f || !f->IsActiveAndEnabled() || !f->enable_to_eat) continue;
       bool feeds = false;
       for (const StatValuePair& v : f->values) feeds |= v.type == StatType::hunger && v.value > 0;
       if (!feeds) continue;
@@ -426,7 +470,9 @@ void Autopilot::PlayMission() {
       }
       Sleep* best = nullptr;
       float best_d = 1e9f;
-      for (Sleep* s : wk::FindObjectsOfType<Sleep>()) {
+      for (const wk::Ref<Sleep>& r : dens_) {
+        Sleep* s = r.Get();
+        if (!s) continue;
         const float d = Flat(s->transform().position(), centre);
         if (s->IsActiveAndEnabled() && d < best_d) {
           best_d = d;
@@ -440,8 +486,8 @@ void Autopilot::PlayMission() {
     case TaskAction::Grap: {
       // Leading a young one home: fetch it, then walk to its mother no faster than it follows.
       FollwingAnimals* young = nullptr;
-      for (FollwingAnimals* f : wk::FindObjectsOfType<FollwingAnimals>())
-        if (f->IsActiveAndEnabled()) young = f;
+      for (const wk::Ref<FollwingAnimals>& r : young_)
+        if (FollwingAnimals* f = r.Get(); f && f->IsActiveAndEnabled()) young = f;
       if (!young) {
         goal_ = "Grap: walking to the zone";
         WalkTo(centre, 2.0f);
@@ -612,10 +658,23 @@ void Autopilot::WalkTo(const wk::Vec3& target, float arrive, float speed) {
   if (!near) {
     if (route_.empty() || Flat(route_goal_, target) > std::max(3.0f, dist * 0.1f) ||
         now >= replan_at_ || route_at_ >= route_.size()) {
-      route_ = grid->Route(pos_, target);
+      const std::vector<wk::Vec3>& dangers = dangers_;
+      const autopilot::NavGrid::Extra keep_away = [&dangers, target](float x, float z) {
+        float c = 0;
+        for (const wk::Vec3& d : dangers) {
+          const float dx = x - d.x, dz = z - d.z;
+          const float r2 = dx * dx + dz * dz;
+          // The goal's own ground is not avoided: a zone the animal stands in must be entered.
+          if (r2 < kDangerRadius * kDangerRadius && Flat(target, d) > kDangerRadius * 0.5f)
+            c += 30 * (1 - std::sqrt(r2) / kDangerRadius);
+        }
+        return c;
+      };
+      route_ = grid->Route(pos_, target, 120000,
+                           dangers_.empty() ? autopilot::NavGrid::Extra() : keep_away);
       route_at_ = 0;
       route_goal_ = target;
-      replan_at_ = now + 6;
+      replan_at_ = now + (dangers_.empty() ? 6 : 1.5);
     }
     // Route points passed or reached are done.
     while (route_at_ + 1 < route_.size() && Flat(pos_, route_[route_at_]) < kCell * 1.2f)

@@ -17,9 +17,13 @@
 #include "platform/scene/Handle.h"
 #include "platform/scene/World.h"
 
+class Food;
+class FollwingAnimals;
 class NPCBehaviour;
 class PlayerController;
+class Sleep;
 class TaskController;
+class Timer;
 
 class Autopilot : public wk::Service {
  public:
@@ -90,6 +94,16 @@ class Autopilot : public wk::Service {
 
   // Perception.
   std::vector<Seen> seen_;
+  // What the scene holds, looked for every couple of seconds: a walk over every entity is far
+  // too dear for every frame.
+  void Census();
+  std::vector<wk::Ref<NPCBehaviour>> animals_;
+  std::vector<wk::Ref<Timer>> timers_;
+  std::vector<wk::Ref<Sleep>> dens_;
+  std::vector<wk::Ref<Food>> foods_;
+  std::vector<wk::Ref<FollwingAnimals>> young_;
+  double next_census_ = 0;
+  std::vector<wk::Vec3> dangers_;
   double next_look_ = 0;
   wk::Vec3 pos_{0, 0, 0};
   wk::Vec3 fwd_{0, 0, 1};

@@ -71,7 +71,8 @@ bool NavGrid::Clear(const wk::Vec3& a, const wk::Vec3& b) {
   return true;
 }
 
-std::vector<wk::Vec3> NavGrid::Route(const wk::Vec3& from, const wk::Vec3& to, int max_expanded) {
+std::vector<wk::Vec3> NavGrid::Route(const wk::Vec3& from, const wk::Vec3& to, int max_expanded,
+                                     const Extra& extra) {
   std::vector<wk::Vec3> out;
   const size_t n = cells_.size();
   if (g_.size() != n) {
@@ -124,7 +125,9 @@ std::vector<wk::Vec3> NavGrid::Route(const wk::Vec3& from, const wk::Vec3& to, i
         if (!InGrid(nx, nz) || !Step(cx, cz, nx, nz)) continue;
         const int ni = Index(nx, nz);
         const float climb = std::max(0.0f, Look(nx, nz).height - Look(cx, cz).height);
-        const float g = g_[size_t(idx)] + ((dx && dz) ? cell_ * 1.4142f : cell_) + climb * 2;
+        float g = g_[size_t(idx)] + ((dx && dz) ? cell_ * 1.4142f : cell_) + climb * 2;
+        if (extra)
+          g += extra(min_x_ + (float(nx) + 0.5f) * cell_, min_z_ + (float(nz) + 0.5f) * cell_);
         if (stamp_[size_t(ni)] == route_ && g >= g_[size_t(ni)]) continue;
         stamp_[size_t(ni)] = route_;
         g_[size_t(ni)] = g;

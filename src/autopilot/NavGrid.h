@@ -30,7 +30,11 @@ class NavGrid {
   // The route from `from` to `to` as points on the ground (the first one the cell after `from`,
   // the last one `to` itself, or the free cell nearest to it when `to` stands on a blocked one).
   // Empty when no route exists within `max_expanded` cells looked at.
-  std::vector<wk::Vec3> Route(const wk::Vec3& from, const wk::Vec3& to, int max_expanded = 120000);
+  // `extra`, when given, adds a cost (metres of detour it is worth) to entering the cell at x, z:
+  // the ground around an animal to keep away from.
+  using Extra = std::function<float(float x, float z)>;
+  std::vector<wk::Vec3> Route(const wk::Vec3& from, const wk::Vec3& to, int max_expanded = 120000,
+                              const Extra& extra = {});
   // Whether a straight walk from a to b crosses only cells that can be walked.
   bool Clear(const wk::Vec3& a, const wk::Vec3& b);
   // Marks the cell under `p` blocked (the autopilot got stuck there).

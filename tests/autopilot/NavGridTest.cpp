@@ -4,6 +4,7 @@
 // when roughly on course.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,4 +149,25 @@ TEST(Steering, HeadingErrorIsSignedTheWayAPositiveTurnGoes) {
   EXPECT_NEAR(autopilot::HeadingError({0, 0, 1}, {-1, 0, -1}), -135, 1e-3);
   EXPECT_NEAR(autopilot::HeadingError({0, 0, -1}, {-0.01f, 0, 1}), 180, 1);
   EXPECT_NEAR(autopilot::HeadingError({1, 0, 0}, {1, 0, 0}), 0, 1e-3);
+}
+
+TEST(NavGrid, AnExtraCostKeepsTheRouteAwayFromAPoint) {
+  const std::string open(20, '.');
+  NavGrid g = MapOf(std::vector<std::string>(12, open));
+  const wk::Vec3 from{0.5f, 0, 5.5f}, to{19.5f, 0, 5.5f}, lion{10, 0, 5.5f};
+  auto closest = [&](const std::vector<wk::Vec3>& route) {
+    float best = 1e9f;
+    for (const wk::Vec3& p : route)
+      best = std::min(best, glm::length(glm::vec2(p.x - lion.x, p.z - lion.z)));
+    return best;
+  };
+  const auto straight = g.Route(from, to);
+  ASSERT_FALSE(straight.empty());
+  EXPECT_LT(closest(straight), 1.0f);
+  const auto around = g.Route(from, to, 120000, [&](float x, float z) {
+    const float d = glm::length(glm::vec2(x - lion.x, z - lion.z));
+    return d < 5 ? 30 * (1 - d / 5) : 0.0f;
+  });
+  ASSERT_FALSE(around.empty());
+  EXPECT_GT(closest(around), 4.0f);
 }
