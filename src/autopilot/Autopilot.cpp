@@ -200,6 +200,40 @@ bool Autopilot::CanBeat(const NPCBehaviour& npc) const {
          bites * 5 <= energy;
 }
 
+bool Autopilot::EatInReach() const {
+  const PlayerController* p = PlayerController::Instance();
+  return p && p->eat_button_shown() && p->LinkedCount(InterractableType::Food) > 0;
+}
+
+NPCBehaviour* Autopilot::InJaws() const {
+  const PlayerController* p = PlayerController::Instance();
+  if (!p) return nullptr;
+  for (auto it = p->linked_ojects.rbegin(); it != p->linked_ojects.rend(); ++it) {
+    IInterractable* x = it->Get();
+    if (!x || x->interractale_type() != InterractableType::Enemy) continue;
+    if (auto* n = dynamic_cast<NPCBehaviour*>(it->mb())) return n;
+  }
+  return nullptr;
+}
+
+bool Autopilot::Protected(const NPCBehaviour* npc) const {
+  const TaskController* tc = TaskController::Instance();
+  if (!npc || !tc || tc->current_index == 0) return false;
+  const TaskAction kind = tc->current_task.action_req;
+  const std::string& key = tc->current_task.Key();
+  const bool keyed = !npc->task_key.empty() && npc->task_key.front() == key;
+  if (kind == TaskAction::Save) return !keyed && !npc->agressive;
+  if (kind == TaskAction::Take || kind == TaskAction::TimeGrap || kind == TaskAction::Bring)
+    return keyed;
+  return false;
+}
+
+void Autopilot::Reposition() {
+  const double now = wk::Time::Now();
+  backing_until_ = now + 0.7;
+  backing_turn_ = (int(now) % 2) ? 1.0f : -1.0f;
+}
+
 const Autopilot::Seen* Autopilot::Nearest(const std::string& key, bool any_key,
                                           const wk::Vec3* around, float within,
                                           bool must_beat) const {
@@ -321,7 +355,9 @@ bool Autopilot::Survive() {
 
   // Something after the player: fight it when it can be beaten or outruns the player anyway;
   // otherwise run.
-  if (const Seen* t = Threat()) {
+  const Seen* threat = Threat();
+  if (threat && Protected(threat->npc)) threat = nullptr;  // the mission grabs or spares it
+  if (const Seen* t = threat) {
     const bool beat = CanBeat(*t->npc);
     const bool outruns = t->npc->dash_speed >= p->base_speed;
     if (!beat && !outruns) {
@@ -368,7 +404,7 @@ bool Autopilot::Survive() {
   }
   // Hungry: the nearest thing to eat, a plant or a beatable animal.
   if (hunger_ < 0.35f) {
-    if (p->eat_button_shown()) {
+    if (EatInReach()) {
       goal_ = "eating";
       Stand();
       if (now >= next_tap_) {
@@ -519,7 +555,7 @@ void Autopilot::PlayMission() {
     case TaskAction::KillThemAll: {
       const bool eat = kind == TaskAction::Eat;
       // A corpse to eat within reach comes first.
-      if (eat && p->eat_button_shown()) {
+      if (eat && EatInReach()) {
         goal_ = "Eat: eating";
         Stand();
         if (now >= next_tap_) {
@@ -553,9 +589,8 @@ void Autopilot::PlayMission() {
 
 // Free play: keep the bars up, hunt what it can beat for the growth, roam the landmarks.
 void Autopilot::FreePlay() {
-  PlayerController* p = PlayerController::Instance();
   const double now = wk::Time::Now();
-  if (p->eat_button_shown() && hunger_ < 0.9f) {
+  if (EatInReach() && hunger_ < 0.9f) {
     goal_ = "free play: eating";
     Stand();
     if (now >= next_tap_) {
@@ -596,6 +631,12 @@ void Autopilot::Hunt(const Seen& prey, bool eat) {
   PlayerController* p = PlayerController::Instance();
   const double now = wk::Time::Now();
   if (prey.dist < kReach && p->LinkedCount(InterractableType::Enemy) > 0) {
+    NPCBehaviour* jaws = InJaws();
+    if (jaws && jaws != prey.npc && Protected(jaws)) {
+      goal_ += " (another is in reach)";
+      Reposition();
+      return;
+    }
     // Keep facing it (its bite follows the player's front) and bite on the cooldown.
     const autopilot::Stick s = autopilot::SteerToward(
         autopilot::HeadingError(fwd_, prey.pos - pos_), prey.dist > 2.2f ? 0.5f : 0);
@@ -613,6 +654,13 @@ void Autopilot::GrabAnimal(const Seen& prey) {
   PlayerController* p = PlayerController::Instance();
   const double now = wk::Time::Now();
   if (prey.dist < kReach && p->LinkedCount(InterractableType::Enemy) > 0) {
+    NPCBehaviour* jaws = InJaws();
+    if (jaws && jaws != prey.npc &&
+        (jaws->task_key.empty() || jaws->task_key.front() != prey.key)) {
+      goal_ += " (another is in reach)";
+      Reposition();
+      return;
+    }
     Stand();
     if (now >= next_tap_) {
       Tap("G");

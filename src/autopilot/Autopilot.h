@@ -66,6 +66,14 @@ class Autopilot : public wk::Service {
   void Wander(const wk::Vec3& centre, float radius);
 
   bool CanBeat(const NPCBehaviour& npc) const;
+  // The animal a bite or a grab would reach now: the last one that came into the player's reach.
+  NPCBehaviour* InJaws() const;
+  // Something to eat is in reach and the eat button is up.
+  bool EatInReach() const;
+  // An animal the mission needs alive (the ones to save, the one to carry).
+  bool Protected(const NPCBehaviour* npc) const;
+  // Backs off a few steps, so the animal wanted comes into reach last.
+  void Reposition();
   bool PlayerInZone() const;
   wk::Vec3 ZoneCentre() const;
   const Seen* Nearest(const std::string& key, bool any_key, const wk::Vec3* around, float within,

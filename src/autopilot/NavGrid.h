@@ -43,8 +43,9 @@ class NavGrid {
   float cell() const { return cell_; }
   int looked_at() const { return looked_; }
 
-  // Rise per metre that feet can still climb (the player's own step-up rule).
-  static constexpr float kClimbPerMetre = 1.0f;
+  // The player's own step-up rule lets it climb 1 m per metre, but on ground that steep the body
+  // slides back about as fast as it climbs: routes keep to gentler slopes.
+  static constexpr float kClimbPerMetre = 0.6f;
 
  private:
   struct Cell {
