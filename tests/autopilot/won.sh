@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A mission played on autopilot from an empty data folder is won; played twice with one seed it
-# is the same game (the reports agree in everything but the wall-clock time).
+# A mission played on autopilot is won, by a player with the progress the playthrough gives it
+# (the upgrades the earlier missions' rewards buy); played twice with one seed it is the same
+# game (the reports agree in everything but the wall-clock time).
 # usage: won.sh PROGRAM WORKDIR LEVEL SECONDS [SEED]
 set -u
 prog=$1
@@ -8,10 +9,13 @@ work=$2
 level=$3
 seconds=$4
 seed=${5:-1}
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$work"
+"$here/../../scripts/playthrough" --progress-script "$level" > "$work/progress.script" || exit 1
 run() {
   rm -rf "$work/$1" && mkdir -p "$work/$1"
   "$prog" --data-dir "$work/$1" --level "$level" --autopilot --seed "$seed" --seconds "$seconds" \
-    --report --quiet | sed -E 's/"wall_seconds":[0-9.e+-]+,?//'
+    --script "$work/progress.script" --report --quiet | sed -E 's/"wall_seconds":[0-9.e+-]+,?//'
 }
 a=$(run a)
 if ! printf '%s' "$a" | grep -qE '"autopilot":\{[^}]*"result":"won"'; then
