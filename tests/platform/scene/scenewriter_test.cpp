@@ -8,6 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "game/GameTypes.h"
 #include "platform/core/Paths.h"
@@ -86,9 +91,9 @@ TEST_F(SceneWriter, AChangedPartOfATemplateCopyIsWrittenAsAnOverride) {
 
 struct EditCase {
   const char* name;
-  const char* before;
+  std::string before;
   std::function<void(wk::Scene&)> change;
-  const char* after;  // nullptr: the change cannot be written
+  std::optional<std::string> after;  // none: the change cannot be written
 };
 
 class EditedFile : public SceneWriter, public ::testing::WithParamInterface<EditCase> {};
@@ -96,7 +101,7 @@ class EditedFile : public SceneWriter, public ::testing::WithParamInterface<Edit
 TEST_P(EditedFile, ChangesOnlyWhatChanged) {
   TestWorld tw;
   std::string error;
-  auto file = wk::AuthoredScene::Load(GetParam().before, "t.json", "t", error);
+  auto file = wk::AuthoredScene::Load(GetParam().before.c_str(), "t.json", "t", error);
   ASSERT_TRUE(file) << error;
   GetParam().change(file->scene());
   std::string out;
@@ -108,7 +113,7 @@ TEST_P(EditedFile, ChangesOnlyWhatChanged) {
     return;
   }
   ASSERT_TRUE(ok) << error;
-  EXPECT_EQ(out, GetParam().after);
+  EXPECT_EQ(out, *GetParam().after);
   // What was written reads back to the scene as changed.
   wk::SceneLoad again = wk::LoadSceneJson(out, "again.json", "again");
   ASSERT_TRUE(again.ok()) << again.error();
@@ -142,6 +147,19 @@ constexpr const char* kTall = R"({
 }
 )";
 
+// `text` with each of `edits` (a piece found exactly once, and what it becomes) made; a piece
+// not found once gives a text no file matches, naming the piece.
+std::string Edited(std::string text,
+                   std::initializer_list<std::pair<std::string_view, std::string_view>> edits) {
+  for (const auto& [from, to] : edits) {
+    const size_t at = text.find(from);
+    if (at == std::string::npos || text.find(from, at + 1) != std::string::npos)
+      return "(not found once: " + std::string(from) + ")";
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 // A hand-written file: short lists on one line, odd spacing, a template copy.
 constexpr const char* kHand = R"({ "entities": [
     { "name": "A",   "position": [0, 1, 0],
@@ -154,82 +172,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EditCase{"nothing", kHand, [](wk::Scene&) {}, kHand},
         EditCase{"a_float", kTall, [](wk::Scene& s) { P(s, "A").speed = 0.7f; },
-                 R"({
- "entities": [
-  {
-   "name": "A",
-   "rotation": [
-    -50,
-    0,
-    0
-   ],
-   "components": [
-    {
-     "type": "Probe",
-     "speed": 0.7,
-     "color": "#b07a45",
-     "count": 1
-    }
-   ]
-  }
- ]
-}
-)"},
+                 Edited(kTall, {{"0.3", "0.7"}})},
         EditCase{"colour_and_rotation_keep_their_forms", kTall,
                  [](wk::Scene& s) {
                    P(s, "A").color = {1, 0, 0, 1};
                    s.Find("A")->transform().set_local_rotation(wk::EulerToQuat({-40, 0, 0}));
                  },
-                 R"({
- "entities": [
-  {
-   "name": "A",
-   "rotation": [
-    -40,
-    0,
-    0
-   ],
-   "components": [
-    {
-     "type": "Probe",
-     "speed": 0.3,
-     "color": "#ff0000",
-     "count": 1
-    }
-   ]
-  }
- ]
-}
-)"},
+                 Edited(kTall, {{"-50", "-40"}, {"#b07a45", "#ff0000"}})},
         EditCase{"back_to_default_drops_the_key_and_a_new_one_is_added", kTall,
                  [](wk::Scene& s) {
                    P(s, "A").speed = 2.5f;
                    P(s, "A").count = 3;
                    P(s, "A").numbers = {7};
                  },
-                 R"({
- "entities": [
-  {
-   "name": "A",
-   "rotation": [
-    -50,
-    0,
-    0
-   ],
-   "components": [
-    {
-     "type": "Probe",
-     "color": "#b07a45",
-     "count": 3,
-     "numbers": [
-      7
-     ]
-    }
-   ]
-  }
- ]
-}
-)"},
+                 Edited(kTall, {{"     \"speed\": 0.3,\n", ""},
+                                {"\"count\": 1\n",
+                                 "\"count\": 3,\n     \"numbers\": [\n      7\n     ]\n"}})},
         EditCase{"hand_layout_kept", kHand,
                  [](wk::Scene& s) {
                    s.Find("A")->transform().set_local_position({0, 2, 0});
@@ -275,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](wk::Scene& s) {
                    s.Find("Crate/Lid")->transform().set_local_position({1, 1, 0});
                  },
-                 nullptr}),
+                 std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SceneWriter, TheGameSceneUntouchedIsTheSameBytes) {
