@@ -179,9 +179,13 @@ MeshData Primitive(int primitive, int detail) {
     case 2:
       return CapsuleOfDetail(2.0f, detail);
     case 3:
-      return Cylinder(seg);
+      // The coarsest trunks and posts have no ends: far off they are a line of a pixel or two
+      // standing in a canopy or on the ground, and their ends never show.
+      return detail >= 3 ? Revolve({{0.5f, 0.5f}, {0.5f, -0.5f}}, seg) : Cylinder(seg);
     case 4:
-      return Cone(detail >= 3 ? 4 : detail == 2 ? 5 : seg);
+      // Nor do the coarsest cones show their base (pines seen from afar).
+      return detail >= 3 ? Revolve({{0, 0.5f}, {0.5f, -0.5f}}, 4)
+                         : Cone(detail == 2 ? 5 : seg);
     default:
       return Box();
   }

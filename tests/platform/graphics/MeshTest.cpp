@@ -88,7 +88,7 @@ TEST(MeshCounts, SphereHasFanCapsAndQuadBands) {
 }
 
 // Far shapes take coarser meshes: each level has fewer triangles than the one before (a box has
-// no fewer to give), and every level is a closed, outward-facing shape of the same size.
+// no fewer to give), and every level faces outward and keeps the same size.
 TEST(MeshCounts, EachLevelOfDetailIsCoarserAndStaysWellFormed) {
   for (int prim = 1; prim <= 4; ++prim) {
     size_t before = SIZE_MAX;
