@@ -328,7 +328,11 @@ void SceneCollector::Visit(Entity& e, const glm::mat4& parent_world, const Figur
         capsule = mesh::CapsuleHeightBucket(std::abs(s.size.y) / across);
         m = m * glm::scale(glm::mat4(1), {1, 1.0f / capsule, 1});
       }
-      d.mesh = ShapeMeshKey(prim, capsule, DetailAt(dist - radius));
+      // Something big far off (the great tree's crown) still fills many pixels: it keeps the
+      // coarser level's roundness.
+      int detail = DetailAt(dist - radius);
+      if (detail == 3 && radius > dist * kCoarsestMaxAngularRadius) detail = 2;
+      d.mesh = ShapeMeshKey(prim, capsule, detail);
       d.model = m;
       d.color = s.color;
       d.emissive = s.emissive;
