@@ -98,6 +98,11 @@ MeshData TerrainMesh(const Heightfield& field, const TerrainPalette& palette, fl
 std::vector<MeshData> TerrainChunks(const Heightfield& field, const TerrainPalette& palette,
                                     float water_level, int chunk_cells, int max_cells = 256,
                                     int detail_step = 1, float skirt = 0);
+// How many chunks TerrainChunks cuts the field into, and chunk `index` of them alone (the same
+// mesh as TerrainChunks(...)[index]; empty for an index out of range).
+int TerrainChunkCount(const Heightfield& field, int chunk_cells, int max_cells = 256);
+MeshData TerrainChunk(const Heightfield& field, const TerrainPalette& palette, float water_level,
+                      int chunk_cells, int max_cells, int detail_step, float skirt, int index);
 // The sample step TerrainMesh uses for a grid of that many samples.
 int TerrainStride(int columns, int rows, int max_cells);
 

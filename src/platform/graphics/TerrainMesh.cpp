@@ -153,21 +153,38 @@ MeshData TerrainMesh(const Heightfield& f, const TerrainPalette& palette, float 
                     rs.size() - 1);
 }
 
-std::vector<MeshData> TerrainChunks(const Heightfield& f, const TerrainPalette& palette,
-                                    float water_level, int chunk_cells, int max_cells,
-                                    int detail_step, float skirt) {
-  std::vector<MeshData> out;
-  if (f.empty()) return out;
+int TerrainChunkCount(const Heightfield& f, int chunk_cells, int max_cells) {
+  if (f.empty()) return 0;
+  const int stride = TerrainStride(f.columns, f.rows, max_cells);
+  const int step = std::max(chunk_cells, 1);
+  const int across = (int(SampleIndices(f.columns, stride).size()) - 1 + step - 1) / step;
+  const int down = (int(SampleIndices(f.rows, stride).size()) - 1 + step - 1) / step;
+  return across * down;
+}
+
+MeshData TerrainChunk(const Heightfield& f, const TerrainPalette& palette, float water_level,
+                      int chunk_cells, int max_cells, int detail_step, float skirt, int index) {
+  if (f.empty() || index < 0) return {};
   const int stride = TerrainStride(f.columns, f.rows, max_cells);
   const std::vector<int> cs = SampleIndices(f.columns, stride);
   const std::vector<int> rs = SampleIndices(f.rows, stride);
   const size_t step = size_t(std::max(chunk_cells, 1));
-  const float lowest = LowestPoint(f);
-  for (size_t j = 0; j + 1 < rs.size(); j += step)
-    for (size_t i = 0; i + 1 < cs.size(); i += step)
-      out.push_back(BuildCells(
-          f, palette, water_level, lowest, cs, rs, i, std::min(i + step, cs.size() - 1), j,
-          std::min(j + step, rs.size() - 1), size_t(std::max(detail_step, 1)), skirt));
+  const size_t across = (cs.size() - 1 + step - 1) / step;
+  const size_t i = size_t(index) % across * step, j = size_t(index) / across * step;
+  if (j + 1 >= rs.size()) return {};
+  return BuildCells(f, palette, water_level, LowestPoint(f), cs, rs, i,
+                    std::min(i + step, cs.size() - 1), j, std::min(j + step, rs.size() - 1),
+                    size_t(std::max(detail_step, 1)), skirt);
+}
+
+std::vector<MeshData> TerrainChunks(const Heightfield& f, const TerrainPalette& palette,
+                                    float water_level, int chunk_cells, int max_cells,
+                                    int detail_step, float skirt) {
+  std::vector<MeshData> out;
+  const int n = TerrainChunkCount(f, chunk_cells, max_cells);
+  for (int k = 0; k < n; ++k)
+    out.push_back(
+        TerrainChunk(f, palette, water_level, chunk_cells, max_cells, detail_step, skirt, k));
   return out;
 }
 

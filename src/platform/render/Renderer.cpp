@@ -527,6 +527,7 @@ void Renderer::ReleaseTerrain(TerrainEntry& t) {
 }
 
 void Renderer::DrawTerrains(const SceneDrawList& s) {
+  ++frame_;
   for (auto& [id, t] : terrains_) t.seen = false;
   for (const TerrainDraw& d : s.terrains) {
     const Heightfield& f = d.terrain->heightfield();
@@ -537,21 +538,24 @@ void Renderer::DrawTerrains(const SceneDrawList& s) {
     if (t.revision != d.terrain->heightfield_revision() || t.chunks.empty() ||
         t.water_level != water) {
       ReleaseTerrain(t);
-      TerrainPalette palette;
-      palette.region_colors = d.terrain->region_colors;
+      t.palette = TerrainPalette{};
+      t.palette.region_colors = d.terrain->region_colors;
       // Chunks of 32 cells, fewer and larger on big grids so a wide view stays a few draws.
       const int cells = (std::max(f.columns, f.rows) - 1) / TerrainStride(f.columns, f.rows, 256);
-      const int chunk = std::max(32, cells / 8);
+      t.chunk_cells = std::max(32, cells / 8);
       // Far chunks use every 2nd or 4th sample; a 3 m curtain under every edge hides the slits.
-      for (int level = 0; level < 3; ++level) {
-        const std::vector<MeshData> meshes =
-            TerrainChunks(f, palette, water, chunk, 256, 1 << level, 3.0f);
-        t.chunks.resize(meshes.size());
-        for (size_t k = 0; k < meshes.size(); ++k) {
-          t.chunks[k].levels[level] = Upload(meshes[k]);
+      // One chunk at a time, so a whole level's vertices never wait in memory beside the
+      // driver's copy; the full level gives only its bounds here and is built when needed.
+      t.chunks.resize(size_t(TerrainChunkCount(f, t.chunk_cells, 256)));
+      for (size_t k = 0; k < t.chunks.size(); ++k) {
+        for (int level = 0; level < 3; ++level) {
+          const MeshData m = wk::TerrainChunk(f, t.palette, water, t.chunk_cells, 256, 1 << level,
+                                              kTerrainSkirt, int(k));
           if (level == 0) {
-            t.chunks[k].lo = meshes[k].bounds_min;
-            t.chunks[k].hi = meshes[k].bounds_max;
+            t.chunks[k].lo = m.bounds_min;
+            t.chunks[k].hi = m.bounds_max;
+          } else {
+            t.chunks[k].levels[level] = Upload(m);
           }
         }
       }
@@ -578,14 +582,31 @@ void Renderer::DrawTerrains(const SceneDrawList& s) {
     Instance inst;
     InstanceFrom(glm::translate(glm::mat4(1), shift), Color(1), false, &inst);
     scratch_.push_back(inst);
-    for (const TerrainChunk& c : t.chunks) {
+    int built = 0;
+    for (size_t k = 0; k < t.chunks.size(); ++k) {
+      TerrainChunk& c = t.chunks[k];
       const Vec3 lo = c.lo + shift, hi = c.hi + shift;
       const float distance = s.view.BoxDistance(lo, hi);
+      // A full level not drawn for a few seconds and well behind the near ring is let go.
+      if (c.levels[0].vao && frame_ - c.near_seen > 300 && distance > kTerrainNear * 1.5f)
+        Release(c.levels[0]);
       if (distance > d.cull_distance || !s.view.BoxVisible(lo, hi)) {
         ++stats_.culled_chunks;
         continue;
       }
-      DrawInstances(c.levels[distance < 110 ? 0 : distance < 260 ? 1 : 2], scratch_);
+      int level = distance < kTerrainNear ? 0 : distance < kTerrainFar ? 1 : 2;
+      if (level == 0 && !c.levels[0].vao) {
+        // Built as the camera comes near, two a frame at most; the coarser level stands in.
+        if (built < 2) {
+          c.levels[0] = Upload(wk::TerrainChunk(f, t.palette, t.water_level, t.chunk_cells, 256, 1,
+                                                kTerrainSkirt, int(k)));
+          ++built;
+        } else {
+          level = 1;
+        }
+      }
+      if (level == 0) c.near_seen = frame_;
+      DrawInstances(c.levels[level], scratch_);
     }
   }
   for (auto it = terrains_.begin(); it != terrains_.end();) {

@@ -40,9 +40,13 @@ class Renderer {
   struct TerrainChunk {
     GpuMesh levels[3];  // every sample, every 2nd, every 4th
     Vec3 lo{0}, hi{0};  // bounds where it was built
+    int near_seen = 0;  // the frame the full level was last drawn
   };
   struct TerrainEntry {
     std::vector<TerrainChunk> chunks;
+    // The full level is built only for chunks near the camera, and let go when they fall behind.
+    TerrainPalette palette;
+    int chunk_cells = 32;
     GLuint heights = 0;  // R16F texture of the heights, for the water's shore
     int revision = -1;
     Vec3 origin{0};
@@ -75,6 +79,9 @@ class Renderer {
   void DrawParticles(const SceneDrawList& s);
 
   static constexpr int kShadowMapSize = 1024;
+  // Terrain chunks nearer than this use every sample, nearer than the far one every 2nd, past it
+  // every 4th; a curtain this deep hangs under every chunk edge.
+  static constexpr float kTerrainNear = 110, kTerrainFar = 260, kTerrainSkirt = 3;
 
   bool ready_ = false;
   GlProgram lit_, depth_, sky_, water_, particle_;
@@ -91,6 +98,7 @@ class Renderer {
   size_t particle_capacity_ = 0;
   GLuint empty_vao_ = 0;
   std::unordered_map<int, TerrainEntry> terrains_;
+  int frame_ = 0;
   std::vector<Instance> scratch_;
   std::vector<float> particle_scratch_;
   RenderStats stats_;

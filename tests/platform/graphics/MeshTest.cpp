@@ -180,6 +180,10 @@ TEST_P(TerrainChunking, ChunksTogetherAreTheWholeMesh) {
   const size_t per_side_x = (40 + size_t(GetParam()) - 1) / size_t(GetParam());
   const size_t per_side_z = (22 + size_t(GetParam()) - 1) / size_t(GetParam());
   EXPECT_EQ(chunks.size(), per_side_x * per_side_z);
+  EXPECT_EQ(size_t(wk::TerrainChunkCount(f, GetParam())), chunks.size());
+  EXPECT_TRUE(
+      wk::TerrainChunk(f, wk::TerrainPalette{}, 1.0f, GetParam(), 256, 1, 0, int(chunks.size()))
+          .vertices.empty());
   auto key = [](const wk::MeshVertex& v) {
     return std::tuple(std::lround(v.position.x * 100), std::lround(v.position.y * 100),
                       std::lround(v.position.z * 100), v.color);
