@@ -3,8 +3,8 @@
 //   node web/test-web.mjs [SITE_DIR] [--shots DIR]
 // Checks: the page loads and draws the level menu (screenshots in landscape and portrait), a tap
 // on mission 1 starts the game, a drag on the virtual stick (with a second finger tapping Jump
-// meanwhile) moves the animal, and the sound setting switched off in the pause panel is still
-// off after a reload. Prints the start-to-first-frame time; exits 1 on the first failed check.
+// meanwhile) moves the animal and is heard through Web Audio, a hidden page pauses the game, and
+// the sound setting switched off in the pause panel is still off after a reload. Prints the start-to-first-frame time; exits 1 on the first failed check.
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -102,6 +102,22 @@ async function main() {
       check(sound && sound.clips > 0, 'the game\'s sounds go to Web Audio', JSON.stringify(sound));
     }
 
+    // A hidden page (another tab, the phone's home screen) pauses the game; coming back resumes.
+    const setHidden = (hidden) => page.evaluate((hidden) => {
+      Object.defineProperty(document, 'hidden', { value: hidden, configurable: true });
+      Object.defineProperty(document, 'visibilityState', {
+        value: hidden ? 'hidden' : 'visible', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await waitFrames(2);
+    const hiddenScale = (await report()).time_scale;
+    await setHidden(false);
+    await waitFrames(2);
+    const shownScale = (await report()).time_scale;
+    check(hiddenScale === 0 && shownScale === 1, 'a hidden page pauses the game and a shown one resumes it',
+      `time scale ${hiddenScale} hidden, ${shownScale} shown`);
+
     // 4. A changed stored value survives a reload.
     const soundBefore = await page.evaluate(() => window.wildkin.storedInt('Sound', 1));
     await tap('HUD/MenuButton', 'the menu button');
@@ -119,6 +135,26 @@ async function main() {
     check(soundAfter === soundSet, 'the stored setting is kept over a reload', `Sound ${soundAfter}`);
     r = await report();
     check(r.scene === 'menu', 'the reloaded page starts at the level menu', `scene ${r.scene}`);
+
+    // A save damaged in the browser's storage is moved aside and its last good copy restored (the
+    // copy made as this page opened a save that had changed since the newest copy).
+    await page.evaluate(() => {
+      const FS = window.wildkin.FS;
+      FS.writeFile('/data/settings.db', new Uint8Array(8192).fill(0x42));
+      // Its write-ahead log would still hold the pages: the damage takes the whole save.
+      for (const f of ['/data/settings.db-wal', '/data/settings.db-shm']) {
+        try { FS.unlink(f); } catch (e) { /* not there */ }
+      }
+      window.wildkin.wildkinFlush();
+    });
+    await page.waitForFunction(() => !window.wildkin.wildkinFlushing(), SLOW);
+    const logged = log.length;
+    await page.reload();
+    await firstFrame();
+    const restored = await page.evaluate(() => window.wildkin.storedInt('Sound', 1));
+    const repair = log.slice(logged).find((l) => l.includes('is damaged'));
+    check(restored === soundSet && repair, 'a damaged save is set aside and its copy restored',
+      `Sound ${restored}; ${repair || 'no repair logged'}`);
 
     const errors = log.filter((l) => /page error|abort|exception/i.test(l));
     check(errors.length === 0, 'no script errors on the page', errors.slice(0, 3).join(' | '));
