@@ -7,7 +7,7 @@
 // octave up and half as long), clamped to [kMinPitch, kMaxPitch]. Voices read their clip while they
 // play: a clip must outlive its voices, or ReleaseClips must run first (AudioLibrary::Clear does).
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/audio/AudioClip.h"
 
@@ -54,6 +54,7 @@ class AudioBackend {
 // and the desktop backend falls back to it when there is no sound device.
 class SilentAudio : public AudioBackend {
  public:
+  SilentAudio() { voices_.reserve(64); }
   int Play(const AudioClip& clip, float volume, float pitch, bool loop) override;
   void Stop(int voice) override;
   void StopAll() override;
@@ -74,13 +75,17 @@ class SilentAudio : public AudioBackend {
 
  private:
   struct Voice {
+    int id = 0;
     double length = 0;    // seconds of clip
     double position = 0;  // seconds into the clip
     float volume = 1;
     float pitch = 1;
     bool loop = false;
   };
-  std::unordered_map<int, Voice> voices_;
+  // By id, which only grows: a sound played in a fight takes a place in room kept, not a node.
+  std::vector<Voice> voices_;
+  Voice* Find(int voice);
+  const Voice* Find(int voice) const;
   int next_id_ = 1;
   float listener_volume_ = 1;
   bool paused_ = false;

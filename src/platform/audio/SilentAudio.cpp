@@ -37,12 +37,22 @@ int SilentAudio::Play(const AudioClip& clip, float volume, float pitch, bool loo
   const double length = clip.Length();
   if (!(length > 0.0)) return 0;
   const int id = next_id_++;
-  voices_[id] = Voice{length, 0.0, ClampVolume(volume), ClampPitch(pitch), loop};
+  voices_.push_back(Voice{id, length, 0.0, ClampVolume(volume), ClampPitch(pitch), loop});
   return id;
 }
 
+SilentAudio::Voice* SilentAudio::Find(int voice) {
+  auto it = std::lower_bound(voices_.begin(), voices_.end(), voice,
+                             [](const Voice& v, int id) { return v.id < id; });
+  return it != voices_.end() && it->id == voice ? &*it : nullptr;
+}
+
+const SilentAudio::Voice* SilentAudio::Find(int voice) const {
+  return const_cast<SilentAudio*>(this)->Find(voice);
+}
+
 void SilentAudio::Stop(int voice) {
-  voices_.erase(voice);
+  if (Voice* v = Find(voice)) voices_.erase(voices_.begin() + (v - voices_.data()));
 }
 
 void SilentAudio::StopAll() {
@@ -50,17 +60,15 @@ void SilentAudio::StopAll() {
 }
 
 void SilentAudio::SetVolume(int voice, float volume) {
-  auto it = voices_.find(voice);
-  if (it != voices_.end()) it->second.volume = ClampVolume(volume);
+  if (Voice* v = Find(voice)) v->volume = ClampVolume(volume);
 }
 
 void SilentAudio::SetPitch(int voice, float pitch) {
-  auto it = voices_.find(voice);
-  if (it != voices_.end()) it->second.pitch = ClampPitch(pitch);
+  if (Voice* v = Find(voice)) v->pitch = ClampPitch(pitch);
 }
 
 bool SilentAudio::IsPlaying(int voice) const {
-  return voices_.count(voice) != 0;
+  return Find(voice) != nullptr;
 }
 
 void SilentAudio::SetListenerVolume(float volume) {
@@ -68,30 +76,29 @@ void SilentAudio::SetListenerVolume(float volume) {
 }
 
 float SilentAudio::VoiceVolume(int voice) const {
-  auto it = voices_.find(voice);
-  return it == voices_.end() ? 0.0f : it->second.volume;
+  const Voice* v = Find(voice);
+  return v ? v->volume : 0.0f;
 }
 
 float SilentAudio::VoicePitch(int voice) const {
-  auto it = voices_.find(voice);
-  return it == voices_.end() ? 1.0f : it->second.pitch;
+  const Voice* v = Find(voice);
+  return v ? v->pitch : 1.0f;
 }
 
 void SilentAudio::Update(float unscaled_dt) {
   if (paused_ || !(unscaled_dt > 0.0f)) return;
-  for (auto it = voices_.begin(); it != voices_.end();) {
-    Voice& v = it->second;
+  size_t kept = 0;
+  for (size_t i = 0; i < voices_.size(); ++i) {
+    Voice& v = voices_[i];
     // Position is kept in clip time so a pitch change mid-play only changes what is left.
     v.position += double(unscaled_dt) * v.pitch;
     if (v.position >= v.length) {
-      if (!v.loop) {
-        it = voices_.erase(it);
-        continue;
-      }
+      if (!v.loop) continue;
       v.position = std::fmod(v.position, v.length);
     }
-    ++it;
+    voices_[kept++] = v;
   }
+  voices_.resize(kept);
 }
 
 }  // namespace wk

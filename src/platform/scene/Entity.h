@@ -116,7 +116,8 @@ class Entity {
   Entity& operator=(const Entity&) = delete;
 
   const std::string& name() const { return name_; }
-  void set_name(std::string name) { name_ = std::move(name); }
+  // Into the room the name has: renaming to a name no longer than any it had allocates nothing.
+  void set_name(std::string_view name) { name_.assign(name); }
   const std::string& tag() const { return tag_; }
   void set_tag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }

@@ -316,7 +316,11 @@ void World::CompactLists() {
 
 void World::RunPendingStarts() {
   while (!pending_start_.empty()) {
-    std::vector<ComponentHandle> batch;
+    // The queue and the batch trade places and both keep their room, so a copy coming out of
+    // a pool starts without touching the heap. (A Start that runs the starts again finds no
+    // spare batch and makes one.)
+    std::vector<ComponentHandle> batch = std::move(start_batch_);
+    batch.clear();
     batch.swap(pending_start_);
     for (const ComponentHandle& h : batch) {
       Component* c = h.Get();
@@ -326,6 +330,8 @@ void World::RunPendingStarts() {
       c->started_ = true;
       c->Start();
     }
+    batch.clear();
+    if (batch.capacity() > start_batch_.capacity()) start_batch_ = std::move(batch);
   }
 }
 
@@ -423,9 +429,22 @@ Entity* World::Find(std::string_view name) const {
   return nullptr;
 }
 
+namespace {
+// The first active entity with `tag` in `e`'s tree, parents before children; no list is built,
+// so looking a camera up again after it changed touches no heap.
+Entity* FirstWithTag(Entity& e, std::string_view tag) {
+  if (e.ActiveInHierarchy() && !e.destroyed() && e.tag() == tag) return &e;
+  for (size_t i = 0; i < e.children().size(); ++i)
+    if (Entity* found = FirstWithTag(*e.children()[i], tag)) return found;
+  return nullptr;
+}
+}  // namespace
+
 Entity* World::FindWithTag(std::string_view tag) const {
-  auto all = FindAllWithTag(tag);
-  return all.empty() ? nullptr : all.front();
+  for (Scene* s : {active_.get(), persistent_.get()})
+    for (const auto& r : s->roots())
+      if (Entity* found = FirstWithTag(*r, tag)) return found;
+  return nullptr;
 }
 
 std::vector<Entity*> World::FindAllWithTag(std::string_view tag) const {

@@ -156,6 +156,7 @@ class World {
   std::vector<Component*> fixed_list_;
   bool lists_dirty_ = false;
   std::vector<ComponentHandle> pending_start_;
+  std::vector<ComponentHandle> start_batch_;  // the batch being started, kept for its room
   std::vector<EntityRef> destroy_queue_;
   std::vector<ComponentHandle> destroy_component_queue_;
   std::string pending_scene_;
