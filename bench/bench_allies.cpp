@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "allies/AllyController.h"
 #include "animals/BotController.h"
 #include "core/StaticData.h"
@@ -29,7 +30,9 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
+using bench::Median;
+using bench::Seconds;
 constexpr int kAnimals = 30;
 constexpr int kFightFrames = 30;  // a fight event every half second
 
@@ -51,15 +54,12 @@ struct Side {
     player = PlayerController::Instance();
     roster = AllyController::Instance();
     if (!bot || !player || !roster) return false;
-    bot->max_objects = kAnimals;
     // No advertisement stops game time in the middle of a measure (the one of a second world in
     // the same process would wait on the first world's clock).
     if (VHAdsManager* ads = VHAdsManager::Instance()) ads->entity().SetActive(false);
-    for (int s = 0; s < kAnimals && int(bot->objects_spawned.size()) < kAnimals; ++s)
-      tw.Advance(1.0, kFrame);
-    // The player cannot die of the fight it stands in: its health is topped up, untimed.
+    if (!bench::FillSpawner(tw, *bot, kAnimals, 0)) return false;
     Frames(3 * 60);  // the herd reaches its first enemy
-    return int(bot->objects_spawned.size()) >= kAnimals * 9 / 10;
+    return true;
   }
   NPCBehaviour* Nearest() const {
     NPCBehaviour* best = nullptr;
@@ -89,10 +89,6 @@ struct Side {
   }
 };
 
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
-
 // Wall seconds for one game second, set-up excluded; negative when the scene does not fill.
 double Measure(bool herd, long* allocations = nullptr, int* fighting = nullptr) {
   Side s;
@@ -109,27 +105,13 @@ double Measure(bool herd, long* allocations = nullptr, int* fighting = nullptr) 
   return wall;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string mode;
-  int runs = 7;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string flag = argv[i];
-    if (flag == "--mode")
-      mode = argv[i + 1];
-    else if (flag == "--runs")
-      runs = std::atoi(argv[i + 1]);
-    else {
-      std::fprintf(stderr, "unknown option %s\n", argv[i]);
-      return 2;
-    }
-  }
+  bench::Options opt;
+  if (!opt.Parse(argc, argv, {"--mode", "--runs"})) return 2;
+  const std::string mode = opt.Get("--mode");
+  const int runs = opt.Int("--runs", 7);
   if (runs < 1) return 2;
   if (!mode.empty()) {
     if (mode != "herd" && mode != "alone") {

@@ -17,9 +17,6 @@
 //                                  iterations), sweep (axis sweep broadphase), step30 (1/30 s step)
 //
 // It also counts heap allocations in 300 frames of steady play (goal: none).
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
-#include <btBulletDynamicsCommon.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -29,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchBullet.h"
+#include "BenchSupport.h"
 #include "animals/BotController.h"
 #include "core/StaticData.h"
 #include "platform/physics/Collider.h"
@@ -39,8 +38,10 @@
 
 namespace {
 
-constexpr float kStep = 0.02f;
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
+using bench::kStep;
+using bench::Median;
+using bench::Seconds;
 
 struct Placed {
   wk::Vec3 at;
@@ -61,12 +62,7 @@ struct GameSide {
     bot = BotController::Instance();
     if (!terrain || !bot) return false;
     ground = &terrain->heightfield();
-    bot->max_objects = animals;
-    // The cycle waits out/max seconds per spawn: N animals take about N/2 game seconds.
-    for (int s = 0; s < animals && int(bot->objects_spawned.size()) < animals; ++s)
-      tw.Advance(1.0, kFrame);
-    tw.Advance(3.0, kFrame);  // landed and settled
-    return int(bot->objects_spawned.size()) >= animals * 9 / 10;
+    return bench::FillSpawner(tw, *bot, animals, 3.0);  // then landed and settled
   }
   std::vector<Placed> Snapshot() const {
     std::vector<Placed> out;
@@ -128,9 +124,9 @@ struct BareSide {
   std::unique_ptr<btBroadphaseInterface> broadphase;
   btSequentialImpulseConstraintSolver solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
-  std::vector<float> heights;
+  bench::BareGround ground;
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::unique_ptr<btCollisionObject> terrain;
+  btCollisionObject* terrain = nullptr;
   struct Body {
     std::unique_ptr<btDefaultMotionState> motion;
     std::unique_ptr<btRigidBody> rb;
@@ -140,19 +136,8 @@ struct BareSide {
   float time = 0, next_cycle = 0;
 
   void Build(const wk::Heightfield& hf, const std::vector<Placed>& placed) {
-    heights = hf.heights;
-    auto [lo, hi] = std::minmax_element(heights.begin(), heights.end());
-    auto* shape = new btHeightfieldTerrainShape(hf.columns, hf.rows, heights.data(), 1, *lo, *hi, 1,
-                                                PHY_FLOAT, false);
-    shape->setLocalScaling(btVector3(hf.cell_size, 1, hf.cell_size));
-    shapes.emplace_back(shape);
-    terrain = std::make_unique<btCollisionObject>();
-    terrain->setCollisionShape(shape);
-    terrain->setWorldTransform(
-        btTransform(btQuaternion::getIdentity(),
-                    btVector3(hf.origin.x + hf.width() * 0.5f, hf.origin.y + (*lo + *hi) * 0.5f,
-                              hf.origin.z + hf.depth() * 0.5f)));
-    world->addCollisionObject(terrain.get(), btBroadphaseProxy::StaticFilter,
+    terrain = ground.Build(hf);
+    world->addCollisionObject(terrain, btBroadphaseProxy::StaticFilter,
                               btBroadphaseProxy::AllFilter);
     AddBody({0, hf.HeightAt(0, 0) + 1.0f, 0}, 0, 0, 0.4f, 1.4f, 1);
     for (const Placed& p : placed)
@@ -202,13 +187,9 @@ struct BareSide {
   }
   ~BareSide() {
     for (Body& b : bodies) world->removeRigidBody(b.rb.get());
-    if (terrain) world->removeCollisionObject(terrain.get());
+    if (terrain) world->removeCollisionObject(terrain);
   }
 };
-
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
 
 // Wall seconds for one game second of one side, set-up excluded; negative when it cannot load.
 double Measure(bool game, int animals, float seconds, const Setup& setup = {},
@@ -234,37 +215,18 @@ double Measure(bool game, int animals, float seconds, const Setup& setup = {},
   return Seconds(t0, std::chrono::steady_clock::now()) / seconds;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string mode;
-  int animals = -1, runs = 7;
-  float seconds = 1;
+  bench::Options opt;
+  if (!opt.Parse(argc, argv, {"--mode", "--animals", "--runs", "--seconds", "--setup"})) return 2;
+  const std::string mode = opt.Get("--mode");
+  const int animals = opt.Int("--animals", -1), runs = opt.Int("--runs", 7);
+  const float seconds = opt.Float("--seconds", 1);
   Setup setup;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string flag = argv[i];
-    if (flag == "--mode")
-      mode = argv[i + 1];
-    else if (flag == "--animals")
-      animals = std::atoi(argv[i + 1]);
-    else if (flag == "--runs")
-      runs = std::atoi(argv[i + 1]);
-    else if (flag == "--setup") {
-      if (!setup.Parse(argv[i + 1])) {
-        std::fprintf(stderr, "--setup takes default,ground,iter4,sweep,step30\n");
-        return 2;
-      }
-    } else if (flag == "--seconds")
-      seconds = float(std::atof(argv[i + 1]));
-    else {
-      std::fprintf(stderr, "unknown option %s\n", argv[i]);
-      return 2;
-    }
+  if (!setup.Parse(opt.Get("--setup"))) {
+    std::fprintf(stderr, "--setup takes default,ground,iter4,sweep,step30\n");
+    return 2;
   }
   if (runs < 1 || !(seconds > 0)) return 2;
   if (!mode.empty()) {

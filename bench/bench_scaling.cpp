@@ -14,9 +14,6 @@
 //                                       one side once (for timing whole processes side by side)
 //
 // Game seconds per wall second are printed for each side ("x real time") with their ratio.
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
-#include <btBulletDynamicsCommon.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -27,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "BenchBullet.h"
+#include "BenchSupport.h"
 #include "core/StaticData.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
@@ -36,8 +35,10 @@
 
 namespace {
 
-constexpr float kStep = 0.02f;
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::kFrame;
+using bench::kStep;
+using bench::Median;
+using bench::Seconds;
 constexpr int kAnimalLayer = 9;
 constexpr int kSearcherLayer = 11;
 constexpr float kRadius = 0.5f, kHeight = 2.0f, kSearchRadius = 3.5f;
@@ -142,7 +143,7 @@ struct BareSide {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-  std::vector<float> heights;
+  bench::BareGround ground;
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btCollisionObject>> statics;
   std::vector<std::unique_ptr<btDefaultMotionState>> motions;
@@ -241,17 +242,9 @@ struct BareSide {
   void Build(const wk::World& w, const wk::Heightfield& hf, int n) {
     // Statics' boxes are computed once, not every step (a Bullet setting, off by default).
     world.setForceUpdateAllAabbs(false);
-    heights = hf.heights;
-    auto [lo, hi] = std::minmax_element(heights.begin(), heights.end());
-    auto* ground = new btHeightfieldTerrainShape(hf.columns, hf.rows, heights.data(), 1, *lo, *hi,
-                                                 1, PHY_FLOAT, false);
-    ground->setLocalScaling(btVector3(hf.cell_size, 1, hf.cell_size));
-    Keep(ground);
-    const float mid = (*lo + *hi) * 0.5f;
-    Static(ground,
-           btVector3(hf.origin.x + hf.width() * 0.5f, hf.origin.y + mid,
-                     hf.origin.z + hf.depth() * 0.5f),
-           false);
+    // Bullet's own advice for statics: they never pair with each other.
+    world.addCollisionObject(ground.Build(hf), btBroadphaseProxy::StaticFilter,
+                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     AddSceneStatics(w);
     auto at = [&](float x, float y, float z) { return btVector3(x, hf.HeightAt(x, z) + y, z); };
     // The player, standing still, with its searcher and ground check.
@@ -300,12 +293,9 @@ struct BareSide {
       if (b.ground_check) world.removeCollisionObject(b.ground_check.get());
     }
     for (auto& s : statics) world.removeCollisionObject(s.get());
+    if (ground.object) world.removeCollisionObject(ground.object.get());
   }
 };
-
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
 
 // Game seconds per wall second of one side, set-up excluded; 0 when the scene does not load.
 double Measure(bool game, int bodies, float seconds) {
@@ -323,32 +313,14 @@ double Measure(bool game, int bodies, float seconds) {
   return seconds / Seconds(t0, std::chrono::steady_clock::now());
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string mode;
-  int bodies = -1, runs = 5;
-  float seconds = 20;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string flag = argv[i];
-    if (flag == "--mode")
-      mode = argv[i + 1];
-    else if (flag == "--bodies")
-      bodies = std::atoi(argv[i + 1]);
-    else if (flag == "--seconds")
-      seconds = float(std::atof(argv[i + 1]));
-    else if (flag == "--runs")
-      runs = std::atoi(argv[i + 1]);
-    else {
-      std::fprintf(stderr, "unknown option %s\n", argv[i]);
-      return 2;
-    }
-  }
+  bench::Options opt;
+  if (!opt.Parse(argc, argv, {"--mode", "--bodies", "--seconds", "--runs"})) return 2;
+  const std::string mode = opt.Get("--mode");
+  const int bodies = opt.Int("--bodies", -1), runs = opt.Int("--runs", 5);
+  const float seconds = opt.Float("--seconds", 20);
   if (!(seconds > 0) || runs < 1) {
     std::fprintf(stderr, "--seconds and --runs must be positive\n");
     return 2;
