@@ -25,6 +25,7 @@
 #include "platform/scene/World.h"
 #include "platform/storage/SettingsStore.h"
 #include "platform/ui/Ui.h"
+#include "platform/window/PausedSign.h"
 #include "platform/window/ScreenshotName.h"
 
 namespace wk {
@@ -152,28 +153,7 @@ struct DesktopWindow::Impl {
       t.wrap = false;
       hud_list.commands.push_back(t);
     }
-    if (focus.paused()) {
-      HudCommand dim;
-      dim.kind = HudCommand::Kind::Fill;
-      dim.first = uint32_t(hud_list.points.size());
-      dim.count = 4;
-      dim.color = {0.02f, 0.05f, 0.06f, 0.45f};
-      for (Vec2 p : {Vec2(0, 0), Vec2(screen.x, 0), screen, Vec2(0, screen.y)})
-        hud_list.points.push_back({p, {0, 0}});
-      hud_list.commands.push_back(dim);
-      HudCommand t;
-      t.kind = HudCommand::Kind::Text;
-      t.box_min = {0, 0};
-      t.box_max = screen;
-      t.text = "Paused";
-      t.font_px = std::max(24.0f, std::min(screen.x, screen.y) * 0.1f);
-      t.bold = true;
-      t.alignment = 4;
-      t.color = {1, 1, 1, 0.95f};
-      t.shadow = true;
-      t.wrap = false;
-      hud_list.commands.push_back(t);
-    }
+    if (focus.paused()) AddPausedSign(hud_list, screen);
   }
 
   Vec2 Drawable() const {
@@ -540,18 +520,7 @@ void DesktopWindow::Draw(World& world, float time) {
   io.DisplaySize = ImVec2(size.x, size.y);
   io.DisplayFramebufferScale = ImVec2(1, 1);
   ImGui::NewFrame();
-  im.hud_list.Clear();
-  if (UiService* ui = UiService::Get()) {
-    HudContext ctx;
-    ctx.screen = size;
-    ctx.has_camera = im.scene.view.valid;
-    ctx.view_projection = im.scene.view.view_projection;
-    ctx.sprite_size = [&im](std::string_view s) { return im.hud.SpriteSize(s); };
-    ctx.measure = [&im](std::string_view t, float px, bool bold) {
-      return im.hud.MeasureText(t, px, bold);
-    };
-    BuildHud(ui->Drawables(), im.scene.texts, ctx, im.hud_list);
-  }
+  im.hud.BuildUiHud(im.scene, size, im.hud_list);
   im.AddOverlay(size);
   im.hud.Draw(im.hud_list, ImGui::GetBackgroundDrawList());
   ImGui::Render();

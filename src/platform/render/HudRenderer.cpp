@@ -12,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/render/Gl.h"
+#include "platform/ui/UiService.h"
 #include "platform/web/WebImages.h"
 
 namespace wk {
@@ -262,6 +263,21 @@ void HudRenderer::DrawText(ImDrawList* dl, const HudCommand& c) const {
     dl->AddText(font, px, ImVec2(x, y), colour, l.b, l.e);
     y += line_h;
   }
+}
+
+void HudRenderer::BuildUiHud(const SceneDrawList& scene, Vec2 screen, HudList& out) {
+  out.Clear();
+  UiService* ui = UiService::Get();
+  if (!ui) return;
+  HudContext ctx;
+  ctx.screen = screen;
+  ctx.has_camera = scene.view.valid;
+  ctx.view_projection = scene.view.view_projection;
+  ctx.sprite_size = [this](std::string_view s) { return SpriteSize(s); };
+  ctx.measure = [this](std::string_view t, float px, bool bold) {
+    return MeasureText(t, px, bold);
+  };
+  BuildHud(ui->Drawables(), scene.texts, ctx, out);
 }
 
 void HudRenderer::Draw(const HudList& list, ImDrawList* dl) {

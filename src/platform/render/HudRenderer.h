@@ -11,6 +11,7 @@
 
 #include "platform/core/Math.h"
 #include "platform/graphics/HudDraw.h"
+#include "platform/graphics/SceneDraw.h"
 
 struct ImFont;
 struct ImDrawList;
@@ -41,6 +42,9 @@ class HudRenderer {
   Vec2 SpriteSize(std::string_view sprite);
   Vec2 MeasureText(std::string_view text, float px, bool bold) const;
 
+  // `out` = the HUD of the UI service's elements and the scene's world texts on a screen of
+  // `screen` pixels, measured with these fonts and sprites (empty without a UI service).
+  void BuildUiHud(const SceneDrawList& scene, Vec2 screen, HudList& out);
   void Draw(const HudList& list, ImDrawList* target);
 
  private:

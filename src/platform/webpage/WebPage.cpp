@@ -21,6 +21,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/scene/World.h"
 #include "platform/ui/Ui.h"
+#include "platform/window/PausedSign.h"
 
 namespace wk {
 namespace {
@@ -205,32 +206,6 @@ struct WebPage::Impl {
     emscripten_set_visibilitychange_callback(self, true, on ? OnVisibility : nullptr);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, true, on ? OnBlur : nullptr);
   }
-
-  // "Paused" over a dimmed picture while the page is hidden (seen when it comes back, before the
-  // first frame resumes it, and in the page's thumbnail).
-  void AddPausedSign(Vec2 screen) {
-    if (!focus.paused()) return;
-    HudCommand dim;
-    dim.kind = HudCommand::Kind::Fill;
-    dim.first = uint32_t(hud_list.points.size());
-    dim.count = 4;
-    dim.color = {0.02f, 0.05f, 0.06f, 0.45f};
-    for (Vec2 p : {Vec2(0, 0), Vec2(screen.x, 0), screen, Vec2(0, screen.y)})
-      hud_list.points.push_back({p, {0, 0}});
-    hud_list.commands.push_back(dim);
-    HudCommand t;
-    t.kind = HudCommand::Kind::Text;
-    t.box_min = {0, 0};
-    t.box_max = screen;
-    t.text = "Paused";
-    t.font_px = std::max(24.0f, std::min(screen.x, screen.y) * 0.1f);
-    t.bold = true;
-    t.alignment = 4;
-    t.color = {1, 1, 1, 0.95f};
-    t.shadow = true;
-    t.wrap = false;
-    hud_list.commands.push_back(t);
-  }
 };
 
 WebPage::WebPage() : impl_(std::make_unique<Impl>()) {}
@@ -351,19 +326,9 @@ bool WebPage::Draw(World& world, float time) {
   io.DisplayFramebufferScale = ImVec2(1, 1);
   io.DeltaTime = 1.0f / 60.0f;
   ImGui::NewFrame();
-  im.hud_list.Clear();
-  if (UiService* ui = UiService::Get()) {
-    HudContext ctx;
-    ctx.screen = size;
-    ctx.has_camera = im.scene.view.valid;
-    ctx.view_projection = im.scene.view.view_projection;
-    ctx.sprite_size = [&im](std::string_view s) { return im.hud.SpriteSize(s); };
-    ctx.measure = [&im](std::string_view t, float px, bool bold) {
-      return im.hud.MeasureText(t, px, bold);
-    };
-    BuildHud(ui->Drawables(), im.scene.texts, ctx, im.hud_list);
-  }
-  im.AddPausedSign(size);
+  im.hud.BuildUiHud(im.scene, size, im.hud_list);
+  // Seen when the page comes back, before the first frame resumes the game.
+  if (im.focus.paused()) AddPausedSign(im.hud_list, size);
   im.hud.Draw(im.hud_list, ImGui::GetBackgroundDrawList());
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
