@@ -202,7 +202,31 @@ bool Autopilot::CanBeat(const NPCBehaviour& npc) const {
 
 bool Autopilot::EatInReach() const {
   const PlayerController* p = PlayerController::Instance();
+  if (wk::Time::Now() < eat_ignored_until_) return false;
   return p && p->eat_button_shown() && p->LinkedCount(InterractableType::Food) > 0;
+}
+
+// The eat button eats what came into reach first: by a pond that is the water, however many
+// corpses lie beside it. Taps that change nothing are given up for a while.
+void Autopilot::TapEat() {
+  const double now = wk::Time::Now();
+  if (now < next_tap_) return;
+  const PlayerController* p = PlayerController::Instance();
+  const int food = p ? p->LinkedCount(InterractableType::Food) : 0;
+  const int hunger = p && p->stats ? p->stats->GetCurrentValue(StatType::hunger) : 0;
+  if (food == eat_food_seen_ && hunger <= eat_hunger_seen_ + 1)
+    ++eat_taps_;
+  else
+    eat_taps_ = 0;
+  eat_food_seen_ = food;
+  eat_hunger_seen_ = hunger;
+  if (eat_taps_ >= 4) {
+    eat_taps_ = 0;
+    eat_ignored_until_ = now + 20;
+    return;
+  }
+  Tap("E");
+  next_tap_ = now + 0.4;
 }
 
 NPCBehaviour* Autopilot::InJaws() const {
@@ -407,10 +431,7 @@ bool Autopilot::Survive() {
     if (EatInReach()) {
       goal_ = "eating";
       Stand();
-      if (now >= next_tap_) {
-        Tap("E");
-        next_tap_ = now + 0.4;
-      }
+      TapEat();
       return true;
     }
     Food* best = nullptr;
@@ -558,10 +579,7 @@ void Autopilot::PlayMission() {
       if (eat && EatInReach()) {
         goal_ = "Eat: eating";
         Stand();
-        if (now >= next_tap_) {
-          Tap("E");
-          next_tap_ = now + 0.4;
-        }
+        TapEat();
         return;
       }
       const bool any = kind == TaskAction::KillThemAll || key.empty();
@@ -569,8 +587,9 @@ void Autopilot::PlayMission() {
       const Seen* prey = nullptr;
       if (zone && !eat)
         prey = Nearest(key, any, &centre, std::max(2.0f, radius - 3), true);
-      else
-        prey = Nearest(key, any, nullptr, 400, true);
+      else if (zone)  // an eaten animal of the key counts anywhere, the zone's are meant
+        prey = Nearest(key, any, &centre, radius + 20, true);
+      if (!prey && (eat || !zone)) prey = Nearest(key, any, nullptr, 400, true);
       if (!prey && !zone) prey = Nearest(key, any, nullptr, 400, false);
       if (prey) {
         goal_ = kind_name + ": hunting a " + prey->key;
@@ -589,14 +608,10 @@ void Autopilot::PlayMission() {
 
 // Free play: keep the bars up, hunt what it can beat for the growth, roam the landmarks.
 void Autopilot::FreePlay() {
-  const double now = wk::Time::Now();
   if (EatInReach() && hunger_ < 0.9f) {
     goal_ = "free play: eating";
     Stand();
-    if (now >= next_tap_) {
-      Tap("E");
-      next_tap_ = now + 0.4;
-    }
+    TapEat();
     return;
   }
   if (energy_ > 0.35f && health_ > 0.5f)
@@ -632,7 +647,9 @@ void Autopilot::Hunt(const Seen& prey, bool eat) {
   const double now = wk::Time::Now();
   if (prey.dist < kReach && p->LinkedCount(InterractableType::Enemy) > 0) {
     NPCBehaviour* jaws = InJaws();
-    if (jaws && jaws != prey.npc && Protected(jaws)) {
+    // A bite goes to whatever came into reach last: not to one the mission needs alive, nor to
+    // a big one that would turn on the player.
+    if (jaws && jaws != prey.npc && (Protected(jaws) || !CanBeat(*jaws))) {
       goal_ += " (another is in reach)";
       Reposition();
       return;
@@ -718,8 +735,15 @@ void Autopilot::WalkTo(const wk::Vec3& target, float arrive, float speed) {
         }
         return c;
       };
-      route_ = grid->Route(pos_, target, 120000,
-                           dangers_.empty() ? autopilot::NavGrid::Extra() : keep_away);
+      const autopilot::NavGrid::Extra extra =
+          dangers_.empty() ? autopilot::NavGrid::Extra() : keep_away;
+      route_ = grid->Route(pos_, target, 120000, extra);
+      for (float climb : {0.45f, 0.7f}) {
+        if (!route_.empty()) break;
+        grid->set_climb(climb);
+        route_ = grid->Route(pos_, target, 120000, extra);
+        grid->set_climb(autopilot::NavGrid::kClimbPerMetre);
+      }
       route_at_ = 0;
       route_goal_ = target;
       replan_at_ = now + (dangers_.empty() ? 6 : 1.5);
@@ -764,8 +788,11 @@ void Autopilot::CheckStuck() {
     backing_until_ = now + 0.8;
     backing_turn_ = (stuck_here_ % 2) ? 1.0f : -1.0f;
     route_.clear();
+    const autopilot::CellLook ahead = ProbeCell(pos_.x + fwd_.x * kCell, pos_.z + fwd_.z * kCell);
     wk::Log::Info("autopilot: stuck at (" + std::to_string(int(pos_.x)) + ", " +
-                  std::to_string(int(pos_.z)) + "), routing around");
+                  std::to_string(int(pos_.z)) + ") y " + std::to_string(pos_.y) +
+                  ", ground ahead " + std::to_string(ahead.height) +
+                  (ahead.blocked ? " blocked" : "") + ", routing around");
   } else if (moved > 3) {
     stuck_here_ = 0;
   }

@@ -70,6 +70,7 @@ class Autopilot : public wk::Service {
   NPCBehaviour* InJaws() const;
   // Something to eat is in reach and the eat button is up.
   bool EatInReach() const;
+  void TapEat();
   // An animal the mission needs alive (the ones to save, the one to carry).
   bool Protected(const NPCBehaviour* npc) const;
   // Backs off a few steps, so the animal wanted comes into reach last.
@@ -138,6 +139,10 @@ class Autopilot : public wk::Service {
 
   // Missions.
   double sleep_pressed_at_ = -100;
+  double eat_ignored_until_ = -1;
+  int eat_taps_ = 0;
+  int eat_food_seen_ = -1;
+  int eat_hunger_seen_ = -1;
   double wander_switch_at_ = 0;
   int wander_step_ = 0;
   std::string last_cause_;

@@ -37,13 +37,13 @@ wk::Vec3 NavGrid::Centre(int cx, int cz) {
           min_z_ + (float(cz) + 0.5f) * cell_};
 }
 
-// Feet climb at most kClimbPerMetre; going down is always possible. A diagonal step also needs
+// Feet climb at most climb_ per metre; going down is always possible. A diagonal step also needs
 // both cells beside it free, or the body would cut the corner of an obstacle.
 bool NavGrid::Step(int ax, int az, int bx, int bz) {
   if (!Free(bx, bz)) return false;
   if (ax != bx && az != bz && (!Free(ax, bz) || !Free(bx, az))) return false;
   const float dist = (ax != bx && az != bz) ? cell_ * 1.4142f : cell_;
-  return Look(bx, bz).height - Look(ax, az).height <= kClimbPerMetre * dist + 0.05f;
+  return Look(bx, bz).height - Look(ax, az).height <= climb_ * dist + 0.05f;
 }
 
 bool NavGrid::Walkable(const wk::Vec3& p) {

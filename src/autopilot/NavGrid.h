@@ -45,7 +45,10 @@ class NavGrid {
 
   // The player's own step-up rule lets it climb 1 m per metre, but on ground that steep the body
   // slides back about as fast as it climbs: routes keep to gentler slopes.
-  static constexpr float kClimbPerMetre = 0.6f;
+  static constexpr float kClimbPerMetre = 0.3f;
+  // A steeper limit for a goal that no gentle route reaches (a hilltop): slow going beats none.
+  void set_climb(float per_metre) { climb_ = per_metre; }
+  float climb() const { return climb_; }
 
  private:
   struct Cell {
@@ -62,6 +65,7 @@ class NavGrid {
   wk::Vec3 Centre(int cx, int cz);
 
   float min_x_, min_z_, cell_;
+  float climb_ = kClimbPerMetre;
   int nx_, nz_;
   Probe probe_;
   std::vector<Cell> cells_;

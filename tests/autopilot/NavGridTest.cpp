@@ -16,7 +16,7 @@ using autopilot::NavGrid;
 namespace {
 
 // A 20 x 20 metre map of 1 m cells drawn as text, row 0 at z = 0: '.' flat ground, '#' an
-// obstacle, digits ground half that many metres high.
+// obstacle, digits ground a quarter that many metres high.
 NavGrid MapOf(const std::vector<std::string>& rows, int* probes = nullptr) {
   return NavGrid(0, 0, float(rows[0].size()), float(rows.size()), 1.0f,
                  [rows, probes](float x, float z) {
@@ -25,7 +25,7 @@ NavGrid MapOf(const std::vector<std::string>& rows, int* probes = nullptr) {
                    CellLook l;
                    l.ground = true;
                    l.blocked = c == '#';
-                   l.height = (c >= '0' && c <= '9') ? float(c - '0') * 0.5f : 0;
+                   l.height = (c >= '0' && c <= '9') ? float(c - '0') * 0.25f : 0;
                    return l;
                  });
 }
@@ -83,7 +83,7 @@ TEST(NavGrid, AGoalOnAnObstacleEndsBesideItAndAClosedRoomHasNoRoute) {
 }
 
 TEST(NavGrid, ClimbsGentleSlopesButNotACliff) {
-  // A cliff 2.5 m high across the map except a ramp of 0.5 m steps at the west side.
+  // A cliff 1.25 m high across the map except a ramp of 0.25 m steps at the west side.
   const std::vector<std::string> rows = {
       "..........",  //
       "..........",  //
