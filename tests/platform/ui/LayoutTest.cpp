@@ -124,6 +124,32 @@ TEST(CanvasScale, BlendsWidthAndHeightRatiosInLogSpace) {
   EXPECT_EQ(c.ScaleFactor({2560, 1440}), 1);
 }
 
+TEST(CanvasScale, ExpandFitsTheWholeReferenceInsideTheScreenAndShrinkFillsIt) {
+  wk::Canvas c;  // 1280 x 720 reference
+  struct FitCase {
+    float w, h;
+    int mode;
+    float expected;
+  };
+  const FitCase cases[] = {
+      {1280, 720, wk::Canvas::kExpand, 1},
+      {390, 844, wk::Canvas::kExpand, 390.0f / 1280},  // a phone held upright: the width decides
+      {844, 390, wk::Canvas::kExpand, 390.0f / 720},   // a wide phone: the height decides
+      {390, 844, wk::Canvas::kShrink, 844.0f / 720},
+      {844, 390, wk::Canvas::kShrink, 844.0f / 1280},
+  };
+  for (const FitCase& f : cases) {
+    c.screen_match_mode = f.mode;
+    EXPECT_NEAR(c.ScaleFactor({f.w, f.h}), f.expected, 1e-5f)
+        << f.w << "x" << f.h << " mode " << f.mode;
+    // Expanded, the reference area always fits on the screen.
+    if (f.mode == wk::Canvas::kExpand) {
+      EXPECT_LE(1280 * c.ScaleFactor({f.w, f.h}), f.w + 1e-3f);
+      EXPECT_LE(720 * c.ScaleFactor({f.w, f.h}), f.h + 1e-3f);
+    }
+  }
+}
+
 TEST_F(UiTest, ScreenSpaceCanvasScalesItsChildrenToTheScreen) {
   Load(CanvasScene(R"({"name":"E","components":[)" + At(10, 20, 50, 40) + R"(]},
                    {"name":"Full","components":[{"type":"RectTransform","anchor_min":[0,0],
