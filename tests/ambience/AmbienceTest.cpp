@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/CoreFixture.h"
 #include "ambience/LightsBlink.h"
 #include "ambience/MyRotation.h"
 #include "ambience/Rotate.h"
@@ -20,18 +21,7 @@
 
 namespace {
 
-class AmbienceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    wildkin_testing::ResetStaticData();
-    tw = std::make_unique<TestWorld>();
-  }
-  void TearDown() override {
-    tw.reset();
-    wk::Time::SetScale(1);
-  }
-  std::unique_ptr<TestWorld> tw;
-};
+class AmbienceTest : public CoreTest {};
 
 // --- Day and night -------------------------------------------------------------------------
 

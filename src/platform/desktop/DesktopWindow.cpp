@@ -25,6 +25,7 @@
 #include "platform/scene/World.h"
 #include "platform/storage/SettingsStore.h"
 #include "platform/ui/Ui.h"
+#include "platform/window/HeldKeys.h"
 #include "platform/window/PausedSign.h"
 #include "platform/window/ScreenshotName.h"
 
@@ -71,7 +72,7 @@ struct DesktopWindow::Impl {
   Uint64 last_counter = 0;
   bool mouse_down = false;
   std::map<SDL_FingerID, int> fingers;
-  std::vector<Key> held;  // keys down now, released when focus goes
+  HeldKeys held;  // keys down now, released when focus goes
   std::map<SDL_JoystickID, SDL_GameController*> controllers;
   bool screenshot_requested = false;
   int drawn_w = 0, drawn_h = 0;
@@ -168,16 +169,9 @@ struct DesktopWindow::Impl {
     const Vec2 d = Drawable();
     return {float(x) * d.x / float(std::max(ww, 1)), float(y) * d.y / float(std::max(wh, 1))};
   }
-  void SetKey(wk::Key k, bool down) {
-    if (k == wk::Key::None) return;
-    Input::SetKeyState(k, down);
-    auto it = std::find(held.begin(), held.end(), k);
-    if (down && it == held.end()) held.push_back(k);
-    if (!down && it != held.end()) held.erase(it);
-  }
   // Nothing stays pressed while the window is away: keys up, stick centred, pointers let go.
   void ReleaseInput() {
-    for (wk::Key k : std::vector<wk::Key>(held)) SetKey(k, false);
+    held.ReleaseAll();
     Input::SetGamepadAxes(0, 0);
     if (UiService* ui = UiService::Get()) ui->QueueCancelPointers();
     mouse_down = false;
@@ -396,7 +390,7 @@ bool DesktopWindow::PumpEvents() {
         }
         if (down && sym == SDLK_F12) im.screenshot_requested = true;
         // Shortcut keys of on-screen buttons are clicked by the UI service from these key edges.
-        im.SetKey(KeyFromSdl(sym), down);
+        im.held.Set(KeyFromSdl(sym), down);
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
@@ -449,7 +443,8 @@ bool DesktopWindow::PumpEvents() {
         break;
       case SDL_CONTROLLERBUTTONDOWN:
       case SDL_CONTROLLERBUTTONUP:
-        im.SetKey(KeyFromControllerButton(ev.cbutton.button), ev.type == SDL_CONTROLLERBUTTONDOWN);
+        im.held.Set(KeyFromControllerButton(ev.cbutton.button),
+                    ev.type == SDL_CONTROLLERBUTTONDOWN);
         break;
       default:
         break;

@@ -21,6 +21,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/scene/World.h"
 #include "platform/ui/Ui.h"
+#include "platform/window/HeldKeys.h"
 #include "platform/window/PausedSign.h"
 
 namespace wk {
@@ -77,7 +78,7 @@ struct WebPage::Impl {
   double last_ms = 0;
   bool mouse_down = false;
   std::map<long, int> fingers;  // Touch.identifier -> pointer id
-  std::vector<Key> held;
+  HeldKeys held;
   int width = 0, height = 0;  // canvas pixels
   double css_w = 1, css_h = 1;
   int drawn_scene = -1;
@@ -89,16 +90,9 @@ struct WebPage::Impl {
     return {float(double(x) * width / std::max(css_w, 1.0)),
             float(double(y) * height / std::max(css_h, 1.0))};
   }
-  void SetKey(Key k, bool down) {
-    if (k == Key::None) return;
-    Input::SetKeyState(k, down);
-    auto it = std::find(held.begin(), held.end(), k);
-    if (down && it == held.end()) held.push_back(k);
-    if (!down && it != held.end()) held.erase(it);
-  }
   // Nothing stays pressed while the page is away: keys up, pointers let go.
   void ReleaseInput() {
-    for (Key k : std::vector<Key>(held)) SetKey(k, false);
+    held.ReleaseAll();
     if (UiService* ui = UiService::Get()) ui->QueueCancelPointers();
     mouse_down = false;
     fingers.clear();
@@ -175,7 +169,7 @@ struct WebPage::Impl {
     auto& im = *static_cast<Impl*>(user);
     const Key k = KeyFromCode(e->code);
     if (k == Key::None) return EM_FALSE;  // the browser's own keys (reload, devtools) stay its own
-    if (!e->repeat) im.SetKey(k, type == EMSCRIPTEN_EVENT_KEYDOWN);
+    if (!e->repeat) im.held.Set(k, type == EMSCRIPTEN_EVENT_KEYDOWN);
     return EM_TRUE;
   }
   static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
