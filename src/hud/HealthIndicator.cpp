@@ -1,7 +1,9 @@
 #include "hud/HealthIndicator.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/app/AppServices.h"
 #include "platform/core/Time.h"
 #include "platform/graphics/Camera.h"
 
@@ -27,13 +29,25 @@ void HealthIndicator::value(float v) {
     f->transform().set_local_scale({x_scale, tmp_vect.y, tmp_vect.z});
 }
 
+bool HealthIndicator::Drawn() const {
+  // Nothing draws the world in a headless run, and a bar faded out to nothing is not drawn.
+  if (wk::App::Headless()) return false;
+  for (const wk::Shape* s : {sr_back.Get(), sr_fill.Get()})
+    if (s && s->enabled() && s->color.a > 0) return true;
+  return false;
+}
+
 void HealthIndicator::Update() {
+  // Thirty animals carry a bar each; turning one that nobody sees is wasted work every frame.
+  if (!Drawn()) return;
   // The player's camera is the scene's main camera.
   wk::Camera* cam = wk::Camera::Main();
   if (!cam) return;
-  transform().LookAt(cam->transform().position());
-  wk::Vec3 e = transform().euler_angles();
-  transform().set_euler_angles({0, e.y, 0});
+  // Looking at the camera and keeping only the turn about the vertical axis is the yaw toward
+  // it; straight above or below the bar there is none, and the bar keeps its turn.
+  const wk::Vec3 to = cam->transform().position() - transform().position();
+  if (to.x * to.x + to.z * to.z < 1e-12f) return;
+  transform().set_euler_angles({0, std::atan2(to.x, to.z) * wk::kRad2Deg, 0});
 }
 
 void HealthIndicator::SetAlpha(float a) {

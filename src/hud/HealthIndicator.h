@@ -24,6 +24,8 @@ class HealthIndicator : public wk::Component {
   void value(float v);
   void Show();
   void Hide();
+  // Whether anything draws the bar this frame (it is turned only then).
+  bool Drawn() const;
 
  private:
   wk::Routine cr_Show();
