@@ -338,6 +338,7 @@ void SceneCollector::Visit(Entity& e, const glm::mat4& parent_world, const Figur
       d.emissive = s.emissive;
       d.cast_shadow = s.cast_shadow && !s.emissive;
       d.distance = dist;
+      d.radius = radius;
       (caster ? out.casters : s.color.a < 0.999f ? out.transparent : out.opaque).push_back(d);
     }
   }

@@ -89,6 +89,7 @@ struct ShapeDraw {
   bool emissive = false;
   bool cast_shadow = true;
   float distance = 0;  // from the camera to the shape's centre
+  float radius = 0;    // of its bounding sphere, about the centre model[3]
 };
 
 struct TerrainDraw {

@@ -17,8 +17,11 @@ namespace {
 // and an emissive switch (1 = unlit, for eyes, lamps and shadows).
 //
 // Every mesh is flat-shaded, so the light is worked out per vertex (the same at the three corners
-// of a facet) and the fragment shader only adds the sun's share where the shadow map lets it
-// through: on a software renderer the cost of a frame is the cost per pixel.
+// of a facet), with the bright shoulder too: the vertex hands on the colour in full sun and, where
+// the sun's shadow map reaches, the colour in shadow; the fragment only picks between them by one
+// shadow tap. On a software renderer the cost of a frame is the cost per pixel, and every varying
+// is paid per pixel. Built twice: with SHADOWED 1 for what lies inside the shadow map's square,
+// with SHADOWED 0 (no tap, no shadow varyings) for everything beyond it.
 const char* kLitVertex = R"(
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
@@ -33,7 +36,6 @@ layout(location = 9) in vec3 i_n2;
 layout(location = 10) in vec4 i_color;
 layout(location = 11) in float i_emissive;
 uniform mat4 u_view_proj;
-uniform mat4 u_shadow_matrix;
 uniform vec3 u_eye;
 uniform vec3 u_to_sun;
 uniform vec3 u_sun_color;
@@ -41,9 +43,18 @@ uniform vec3 u_sky_ambient;
 uniform vec3 u_ground_ambient;
 uniform vec3 u_fog_color;
 uniform vec3 u_fog;  // start, end, on (0 or 1)
-out vec4 v_base;     // ambient-lit and fogged colour, alpha
-out vec3 v_sun;      // what the sun adds where it is not shadowed
+out vec4 v_color;    // lit by the sun, fogged, alpha
+#if SHADOWED
+uniform mat4 u_shadow_matrix;
+uniform float u_shadow_strength;
+out vec3 v_dark;     // the same in the sun's shadow
 out vec3 v_shadow;   // position in the shadow map
+#endif
+// A soft shoulder instead of clipping: bright ground in full sun keeps its hue.
+vec3 Shoulder(vec3 c) {
+  vec3 over = max(c - 0.7, 0.0);
+  return min(c, 0.7) + over / (1.0 + over * 2.2);
+}
 void main() {
   vec4 world = mat4(i_m0, i_m1, i_m2, i_m3) * vec4(a_pos, 1.0);
   vec3 n = normalize(mat3(i_n0, i_n1, i_n2) * a_normal);
@@ -55,33 +66,33 @@ void main() {
   float f = u_fog.z * clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
   f = f * f * (3.0 - 2.0 * f);
   vec3 base = mix(albedo.rgb * ambient, albedo.rgb, i_emissive);
-  v_base = vec4(mix(base, u_fog_color, f), albedo.a);
-  v_sun = albedo.rgb * u_sun_color * diffuse * (1.0 - i_emissive) * (1.0 - f);
+  base = mix(base, u_fog_color, f);
+  vec3 sun = albedo.rgb * u_sun_color * diffuse * (1.0 - i_emissive) * (1.0 - f);
+  v_color = vec4(Shoulder(base + sun), albedo.a);
+#if SHADOWED
+  v_dark = Shoulder(base + sun * (1.0 - u_shadow_strength));
   v_shadow = (u_shadow_matrix * world).xyz;
+#endif
   gl_Position = u_view_proj * world;
 }
 )";
 
 const char* kLitFragment = R"(
-in vec4 v_base;
-in vec3 v_sun;
+in vec4 v_color;
+#if SHADOWED
+in vec3 v_dark;
 in vec3 v_shadow;
 uniform sampler2DShadow u_shadow_map;
-uniform vec3 u_shadow;  // strength, one texel, on (0 or 1)
+#endif
 out vec4 o_color;
 void main() {
-  float lit = 1.0;
-  if (u_shadow.z > 0.5 && all(greaterThan(v_shadow, vec3(0.0))) &&
-      all(lessThan(v_shadow, vec3(1.0)))) {
-    // One filtered tap (the sampler compares and blends 2 x 2 texels): on a software renderer
-    // each further tap costs as much as the rest of the pixel.
-    lit = texture(u_shadow_map, v_shadow);
-    lit = mix(1.0, lit, u_shadow.x);
-  }
-  // A soft shoulder instead of clipping: bright ground in full sun keeps its hue.
-  vec3 c = v_base.rgb + v_sun * lit;
-  vec3 over = max(c - 0.7, 0.0);
-  o_color = vec4(min(c, 0.7) + over / (1.0 + over * 2.2), v_base.a);
+#if SHADOWED
+  // One filtered tap (the sampler compares and blends 2 x 2 texels). Outside the map's square the
+  // lookup clamps to its border, which nothing is drawn into: lit.
+  o_color = vec4(mix(v_dark, v_color.rgb, texture(u_shadow_map, v_shadow)), v_color.a);
+#else
+  o_color = v_color;
+#endif
 }
 )";
 
@@ -257,13 +268,15 @@ Renderer::~Renderer() = default;
 
 bool Renderer::Init() {
   const std::string fog = kFogFunction;
-  bool ok = lit_.Build("lit", kLitVertex, kLitFragment);
+  const std::string shadowed = "#define SHADOWED 1\n", plain = "#define SHADOWED 0\n";
+  bool ok = lit_.Build("lit", shadowed + kLitVertex, shadowed + kLitFragment);
+  ok = ok && lit_plain_.Build("lit plain", plain + kLitVertex, plain + kLitFragment);
   ok = ok && depth_.Build("depth", kDepthVertex, kDepthFragment);
   ok = ok && sky_.Build("sky", kSkyVertex, kSkyFragment);
   ok = ok && water_.Build("water", kWaterVertex, fog + kWaterFragment);
   ok = ok && particle_.Build("particle", kParticleVertex, fog + kParticleFragment);
   if (!ok) {
-    for (GlProgram* p : {&lit_, &depth_, &sky_, &water_, &particle_}) p->Release();
+    for (GlProgram* p : {&lit_, &lit_plain_, &depth_, &sky_, &water_, &particle_}) p->Release();
     return false;
   }
   // The sun's depth map: compared in the lookup and filtered (2 × 2 taps) by the sampler.
@@ -327,7 +340,7 @@ void Renderer::Shutdown() {
   glDeleteTextures(1, &shadow_texture_);
   glDeleteTextures(1, &flat_ground_);
   shadow_fbo_ = shadow_texture_ = flat_ground_ = 0;
-  for (GlProgram* p : {&lit_, &depth_, &sky_, &water_, &particle_}) p->Release();
+  for (GlProgram* p : {&lit_, &lit_plain_, &depth_, &sky_, &water_, &particle_}) p->Release();
   ready_ = false;
 }
 
@@ -417,9 +430,9 @@ void Renderer::SetupLighting(GlProgram& p, const SceneDrawList& s) {
   p.Set("u_ground_ambient", Vec3(l.ground_ambient));
   p.Set("u_fog_color", Vec3(l.fog_color));
   p.Set("u_fog", Vec3(l.fog_start, l.fog_end, l.fog_enabled ? 1.0f : 0.0f));
+  if (&p != &lit_) return;
   p.Set("u_shadow_matrix", shadow_matrix_);
-  p.Set("u_shadow",
-        Vec3(l.shadow_strength, 1.0f / float(kShadowMapSize), shadow_drawn_ ? 1.0f : 0.0f));
+  p.Set("u_shadow_strength", l.shadow_strength);
   p.Set("u_shadow_map", 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadow_texture_);
@@ -444,6 +457,10 @@ bool Renderer::DrawShadowMap(const SceneDrawList& s) {
   const float depth = 150.0f;
   const glm::mat4 proj = glm::ortho(c.x - r, c.x + r, c.y - r, c.y + r, -c.z - depth, -c.z + depth);
   const glm::mat4 light = proj * light_view;
+  light_view_ = light_view;
+  shadow_centre_ = c;
+  shadow_half_ = r;
+  shadow_depth_ = depth;
   const glm::mat4 to_texture =
       glm::translate(glm::mat4(1), Vec3(0.5f)) * glm::scale(glm::mat4(1), Vec3(0.5f));
   shadow_matrix_ = to_texture * light;
@@ -458,30 +475,57 @@ bool Renderer::DrawShadowMap(const SceneDrawList& s) {
   // Pushed back a little so lit faces do not shadow themselves.
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
+  // Nothing is drawn into the outermost texels: lookups outside the square clamp to them and
+  // find no caster, so the lit shader needs no test of its own for "outside".
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(1, 1, kShadowMapSize - 2, kShadowMapSize - 2);
   depth_.Use();
   depth_.Set("u_view_proj", light);
   const int draws = stats_.draw_calls;
-  // Only what stands inside the square throws a shadow into it.
-  const float reach = r * 2.6f;
-  DrawShapeList(s.opaque, false, reach);
-  DrawShapeList(s.casters, false, reach);
+  DrawShapeList(s.opaque, Pick::Casters);
+  DrawShapeList(s.casters, Pick::Casters);
   stats_.shadow_draw_calls = stats_.draw_calls - draws;
+  glDisable(GL_SCISSOR_TEST);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   return true;
 }
 
-void Renderer::DrawShapeList(const std::vector<ShapeDraw>& shapes, bool sorted_runs,
-                             float casters_within) {
+bool Renderer::InShadowSquare(const Vec3& centre, float radius, bool caster) const {
+  // In the sun's view the square is an axis-aligned box: a sphere meets it when its centre lies
+  // within the half-size plus its radius on both axes (and, for a caster, inside the depth range).
+  const Vec3 p = Vec3(light_view_ * Vec4(centre, 1)) - shadow_centre_;
+  const float reach = shadow_half_ + radius;
+  return std::abs(p.x) < reach && std::abs(p.y) < reach &&
+         (!caster || std::abs(p.z) < shadow_depth_ + radius);
+}
+
+bool Renderer::BoxInShadowSquare(const Vec3& lo, const Vec3& hi) const {
+  Vec3 a(1e30f), b(-1e30f);
+  for (int k = 0; k < 8; ++k) {
+    const Vec3 corner{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z};
+    const Vec3 p = Vec3(light_view_ * Vec4(corner, 1)) - shadow_centre_;
+    a = glm::min(a, p);
+    b = glm::max(b, p);
+  }
+  return a.x < shadow_half_ && b.x > -shadow_half_ && a.y < shadow_half_ && b.y > -shadow_half_;
+}
+
+void Renderer::DrawShapeList(const std::vector<ShapeDraw>& shapes, Pick pick) {
   // Opaque shapes arrive in any order: group them by mesh, one draw per mesh. Transparent ones
   // must keep their far-to-near order, so only neighbours of the same mesh share a draw.
   std::vector<const ShapeDraw*>& order = order_;
   order.clear();
-  const bool casters_only = casters_within > 0;
-  for (const ShapeDraw& d : shapes)
-    if (!casters_only || (d.cast_shadow && d.distance < casters_within)) order.push_back(&d);
+  for (const ShapeDraw& d : shapes) {
+    bool take = true;
+    if (pick == Pick::Casters)
+      take = d.cast_shadow && InShadowSquare(Vec3(d.model[3]), d.radius, true);
+    else if (pick == Pick::Shadowed || pick == Pick::Plain)
+      take = InShadowSquare(Vec3(d.model[3]), d.radius, false) == (pick == Pick::Shadowed);
+    if (take) order.push_back(&d);
+  }
   // Near to far within a mesh: what stands in front hides what is behind before it is shaded.
-  if (!sorted_runs)
+  if (pick != Pick::SortedRuns)
     std::sort(order.begin(), order.end(), [](const ShapeDraw* a, const ShapeDraw* b) {
       return a->mesh != b->mesh ? a->mesh < b->mesh : a->distance < b->distance;
     });
@@ -495,8 +539,9 @@ void Renderer::DrawShapeList(const std::vector<ShapeDraw>& shapes, bool sorted_r
       scratch_.push_back(inst);
     }
     // Shadows are soft and small: coarse meshes throw the same ones.
-    DrawInstances(ShapeMesh(casters_only ? WithDetail(key, std::max(MeshKeyDetail(key), 1)) : key),
-                  scratch_);
+    DrawInstances(
+        ShapeMesh(pick == Pick::Casters ? WithDetail(key, std::max(MeshKeyDetail(key), 1)) : key),
+        scratch_);
   }
 }
 
@@ -526,8 +571,9 @@ void Renderer::ReleaseTerrain(TerrainEntry& t) {
   t.heights = 0;
 }
 
-void Renderer::DrawTerrains(const SceneDrawList& s) {
+void Renderer::PrepareTerrains(const SceneDrawList& s) {
   ++frame_;
+  terrain_pieces_.clear();
   for (auto& [id, t] : terrains_) t.seen = false;
   for (const TerrainDraw& d : s.terrains) {
     const Heightfield& f = d.terrain->heightfield();
@@ -578,10 +624,8 @@ void Renderer::DrawTerrains(const SceneDrawList& s) {
     }
     // Built in world space at the origin of that moment; a moved terrain is drawn shifted.
     const Vec3 shift = f.origin - t.origin;
-    scratch_.clear();
-    Instance inst;
-    InstanceFrom(glm::translate(glm::mat4(1), shift), Color(1), false, &inst);
-    scratch_.push_back(inst);
+    TerrainPiece piece;
+    InstanceFrom(glm::translate(glm::mat4(1), shift), Color(1), false, &piece.instance);
     int built = 0;
     for (size_t k = 0; k < t.chunks.size(); ++k) {
       TerrainChunk& c = t.chunks[k];
@@ -606,7 +650,9 @@ void Renderer::DrawTerrains(const SceneDrawList& s) {
         }
       }
       if (level == 0) c.near_seen = frame_;
-      DrawInstances(c.levels[level], scratch_);
+      piece.mesh = &c.levels[level];
+      piece.shadowed = shadow_drawn_ && BoxInShadowSquare(lo, hi);
+      terrain_pieces_.push_back(piece);
     }
   }
   for (auto it = terrains_.begin(); it != terrains_.end();) {
@@ -616,6 +662,15 @@ void Renderer::DrawTerrains(const SceneDrawList& s) {
     } else {
       ++it;
     }
+  }
+}
+
+void Renderer::DrawTerrainPieces(bool shadowed) {
+  for (const TerrainPiece& p : terrain_pieces_) {
+    if (p.shadowed != shadowed) continue;
+    scratch_.clear();
+    scratch_.push_back(p.instance);
+    DrawInstances(*p.mesh, scratch_);
   }
 }
 
@@ -731,7 +786,8 @@ void Renderer::Render(const SceneDrawList& s, int width, int height, float time)
   const Color clear = s.look.fog_color;
   glClearColor(clear.r, clear.g, clear.b, 1);
   glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // With a view, the sky fills every pixel nothing else covers: only depth needs clearing.
+  glClear(s.view.valid ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!s.view.valid) return;
 
   glDisable(GL_BLEND);
@@ -743,12 +799,20 @@ void Renderer::Render(const SceneDrawList& s, int width, int height, float time)
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
-  lit_.Use();
-  SetupLighting(lit_, s);
-  // Shapes before the ground: the ground under trees and rocks then fails the depth test
-  // before it is shaded.
-  DrawShapeList(s.opaque, false);
-  DrawTerrains(s);
+  PrepareTerrains(s);
+  // Near to far, roughly: what lies inside the shadow map's square with the shadow tap, then the
+  // rest without it. Shapes before the ground: the ground under trees and rocks then fails the
+  // depth test before it is shaded.
+  if (shadow_drawn_) {
+    lit_.Use();
+    SetupLighting(lit_, s);
+    DrawShapeList(s.opaque, Pick::Shadowed);
+    DrawTerrainPieces(true);
+  }
+  lit_plain_.Use();
+  SetupLighting(lit_plain_, s);
+  DrawShapeList(s.opaque, shadow_drawn_ ? Pick::Plain : Pick::All);
+  DrawTerrainPieces(false);
 
   // The sky last among the opaque things, on the far plane behind the depth test: it shades only
   // the pixels nothing else covered, instead of the whole screen under everything.
@@ -764,9 +828,10 @@ void Renderer::Render(const SceneDrawList& s, int width, int height, float time)
   glDepthMask(GL_FALSE);
   DrawShadows(s);
   DrawWater(s, time);
-  lit_.Use();
-  SetupLighting(lit_, s);
-  DrawShapeList(s.transparent, true);
+  GlProgram& lit = shadow_drawn_ ? lit_ : lit_plain_;
+  lit.Use();
+  SetupLighting(lit, s);
+  DrawShapeList(s.transparent, Pick::SortedRuns);
   DrawParticles(s);
 
   glDepthMask(GL_TRUE);

@@ -59,6 +59,11 @@ class Renderer {
     float color[4];
     float emissive;
   };
+  struct TerrainPiece {
+    const GpuMesh* mesh = nullptr;
+    Instance instance;
+    bool shadowed = false;
+  };
 
   // `instanced`: the mesh reads the Shape instance attributes (locations 3..11).
   GpuMesh Upload(const MeshData& data, bool instanced = true);
@@ -66,13 +71,22 @@ class Renderer {
   GpuMesh& ShapeMesh(int key);
   void SetupLighting(GlProgram& p, const SceneDrawList& s);
   void DrawInstances(const GpuMesh& mesh, const std::vector<Instance>& list);
-  // `casters_within` > 0: only shadow casters nearer the camera than that (the shadow pass).
-  void DrawShapeList(const std::vector<ShapeDraw>& shapes, bool sorted_runs,
-                     float casters_within = 0);
+  // Which shapes of a list a draw takes: all of them grouped by mesh, all in the list's own order
+  // (transparent ones, far to near), those that meet the shadow map's square or those that do
+  // not, or the shadow casters that throw a shadow into it (the shadow pass).
+  enum class Pick { All, SortedRuns, Shadowed, Plain, Casters };
+  void DrawShapeList(const std::vector<ShapeDraw>& shapes, Pick pick);
+  // Whether a sphere (a caster: also inside the depth range) or a box meets the shadow map's
+  // square as the sun sees it; valid once the map is drawn this frame.
+  bool InShadowSquare(const Vec3& centre, float radius, bool caster) const;
+  bool BoxInShadowSquare(const Vec3& lo, const Vec3& hi) const;
   // The sun's depth map around the near part of the view; false when shadows are off.
   bool DrawShadowMap(const SceneDrawList& s);
   void DrawSky(const SceneDrawList& s);
-  void DrawTerrains(const SceneDrawList& s);
+  // Builds what the terrains need and picks each visible chunk's level; the chunks are then drawn
+  // in two goes, those under the shadow map's square and the rest.
+  void PrepareTerrains(const SceneDrawList& s);
+  void DrawTerrainPieces(bool shadowed);
   void ReleaseTerrain(TerrainEntry& t);
   void DrawShadows(const SceneDrawList& s);
   void DrawWater(const SceneDrawList& s, float time);
@@ -84,11 +98,15 @@ class Renderer {
   static constexpr float kTerrainNear = 110, kTerrainFar = 260, kTerrainSkirt = 3;
 
   bool ready_ = false;
-  GlProgram lit_, depth_, sky_, water_, particle_;
+  GlProgram lit_, lit_plain_, depth_, sky_, water_, particle_;
   GLuint shadow_texture_ = 0, shadow_fbo_ = 0, flat_ground_ = 0;
   bool shadows_ok_ = false;
   bool shadow_drawn_ = false;  // this frame
   glm::mat4 shadow_matrix_{1};
+  // The sun's view (a rotation), the square's centre in it and its half-size and depth reach.
+  glm::mat4 light_view_{1};
+  Vec3 shadow_centre_{0};
+  float shadow_half_ = 0, shadow_depth_ = 0;
   std::vector<const ShapeDraw*> order_;
   std::map<int, GpuMesh> shapes_;
   GpuMesh disc_, water_quad_, particle_quad_;
@@ -100,6 +118,7 @@ class Renderer {
   std::unordered_map<int, TerrainEntry> terrains_;
   int frame_ = 0;
   std::vector<Instance> scratch_;
+  std::vector<TerrainPiece> terrain_pieces_;
   std::vector<float> particle_scratch_;
   RenderStats stats_;
 };
