@@ -103,7 +103,7 @@ void TaskGiverController::QuestComplete(QuestControll* q) {
   OnCompleteQuest.Raise(q);
   CurrentQuest = Quest();
   wk::Log::Info("QuestControll " + (q ? q->CurrentQuest.description : std::string()));
-  RemoveCompleted();
+  if (walking_ == 0) RemoveCompleted();
 }
 
 void TaskGiverController::RemoveCompleted() {
@@ -123,11 +123,12 @@ void TaskGiverController::RemoveCompleted() {
 
 void TaskGiverController::OnDeath(NPCBehaviour* npc) {
   if (!npc) return;
-  // Over a copy: a quest completed here runs a removal run, which takes quests out of the list
-  // being walked. Taken-out quests live on, flagged, until the frame's end.
-  const std::vector<wk::Ref<QuestControll>> walk = ActiveQuestsList;
-  for (const wk::Ref<QuestControll>& ref : walk) {
-    QuestControll* q = ref.Get();
+  // By index, with the completion handler's removal runs held back until the walk is over: the
+  // list keeps its order under the walk, and a kill allocates nothing.
+  const Walk walk(*this);
+  const size_t count = ActiveQuestsList.size();
+  for (size_t i = 0; i < count && i < ActiveQuestsList.size(); ++i) {
+    QuestControll* q = ActiveQuestsList[i].Get();
     if (!q || q->isComleted) continue;
     Quest& quest = q->CurrentQuest;
     if (quest.action_req != TaskAction::Kill && quest.action_req != TaskAction::Save &&
@@ -143,14 +144,14 @@ void TaskGiverController::OnDeath(NPCBehaviour* npc) {
       }
     }
   }
-  RemoveCompleted();
 }
 
 void TaskGiverController::OnEated(NPCBehaviour* npc) {
   if (!npc) return;
-  const std::vector<wk::Ref<QuestControll>> walk = ActiveQuestsList;
-  for (const wk::Ref<QuestControll>& ref : walk) {
-    QuestControll* q = ref.Get();
+  const Walk walk(*this);
+  const size_t count = ActiveQuestsList.size();
+  for (size_t i = 0; i < count && i < ActiveQuestsList.size(); ++i) {
+    QuestControll* q = ActiveQuestsList[i].Get();
     if (!q || q->isComleted) continue;
     Quest& quest = q->CurrentQuest;
     if (quest.action_req != TaskAction::Eat || quest.TotalReq() <= 0) continue;
@@ -165,7 +166,6 @@ void TaskGiverController::OnEated(NPCBehaviour* npc) {
     }
     q->Progress();
   }
-  RemoveCompleted();
 }
 
 void TaskGiverController::Update() {

@@ -50,14 +50,32 @@ class TaskGiverController : public wk::Component {
   // Quests completed since the scene started, for the run's report.
   int completed_count() const { return completed_count_; }
 
+  // The counting handlers, subscribed by Init to the spawn controller's deaths and meals.
+  void OnDeath(NPCBehaviour* npc);
+  void OnEated(NPCBehaviour* npc);
+
  private:
   void QuestComplete(QuestControll* q);
   void RemoveCompleted();
-  void OnDeath(NPCBehaviour* npc);
-  void OnEated(NPCBehaviour* npc);
   void ShowInfo(const std::string& text);
   void RandomQuestCommand() { RandomQuest(); }
 
+  // A walk over ActiveQuestsList in a death or meal handling: the removal runs of quests completed
+  // during it wait for its end, where one run removes them all.
+  class Walk {
+   public:
+    explicit Walk(TaskGiverController& c) : c_(c) { ++c_.walking_; }
+    ~Walk() {
+      if (--c_.walking_ == 0) c_.RemoveCompleted();
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+   private:
+    TaskGiverController& c_;
+  };
+
   int completed_count_ = 0;
+  int walking_ = 0;
   static inline wk::StaticInstance<TaskGiverController> instance_;
 };

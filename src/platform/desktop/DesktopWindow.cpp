@@ -464,7 +464,7 @@ float DesktopWindow::FrameDelta() {
   }
   const double dt = double(now - im.last_counter) / double(SDL_GetPerformanceFrequency());
   im.last_counter = now;
-  return std::clamp(float(dt), 0.0f, kMaxDelta);
+  return ClampFrameDelta(dt);
 }
 
 void DesktopWindow::Draw(World& world, float time) {

@@ -11,6 +11,7 @@
 #include "platform/core/Math.h"
 #include "platform/render/RenderStats.h"
 #include "platform/window/FocusPause.h"
+#include "platform/window/FrameDelta.h"
 
 namespace wk {
 
@@ -32,9 +33,6 @@ struct WindowConfig {
 
 class DesktopWindow {
  public:
-  // Longest frame the game is told about: after a stall it slows down instead of jumping.
-  static constexpr float kMaxDelta = 0.1f;
-
   DesktopWindow();
   ~DesktopWindow();
   DesktopWindow(const DesktopWindow&) = delete;
@@ -49,7 +47,8 @@ class DesktopWindow {
   // Handles pending events and feeds input; false once the player closed the window. Call it
   // before the frame so the frame sees the input.
   bool PumpEvents();
-  // Seconds since the previous call (0 the first time), clamped to kMaxDelta.
+  // Seconds since the previous call (0 the first time), clamped to kMaxDelta
+  // (platform/window/FrameDelta.h).
   float FrameDelta();
   // Draws the world seen by its main camera and the HUD into the back buffer.
   void Draw(World& world, float time);

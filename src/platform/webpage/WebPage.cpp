@@ -291,7 +291,7 @@ float WebPage::FrameDelta() {
   }
   const double dt = (now - im.last_ms) / 1000.0;
   im.last_ms = now;
-  return std::clamp(float(dt), 0.0f, kMaxDelta);
+  return ClampFrameDelta(dt);
 }
 
 bool WebPage::Draw(World& world, float time) {

@@ -11,6 +11,7 @@
 #include "platform/core/Math.h"
 #include "platform/render/RenderStats.h"
 #include "platform/window/FocusPause.h"
+#include "platform/window/FrameDelta.h"
 
 namespace wk {
 
@@ -26,9 +27,6 @@ struct PageConfig {
 
 class WebPage {
  public:
-  // Longest frame the game is told about: after a stall it slows down instead of jumping.
-  static constexpr float kMaxDelta = 0.1f;
-
   WebPage();
   ~WebPage();
   WebPage(const WebPage&) = delete;
@@ -42,7 +40,8 @@ class WebPage {
   // Sizes the canvas to the page and tells the UI its size; call before the frame. The page's
   // events themselves arrive between frames and are queued for the UI's next frame.
   void PumpEvents();
-  // Seconds since the previous call (0 the first time), clamped to kMaxDelta.
+  // Seconds since the previous call (0 the first time), clamped to kMaxDelta
+  // (platform/window/FrameDelta.h).
   float FrameDelta();
   // Draws the world seen by its main camera and the HUD; the browser shows it when the frame's
   // callback returns. False when this frame's picture was held back (a scene just loaded).
