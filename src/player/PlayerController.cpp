@@ -17,6 +17,12 @@
 
 namespace {
 
+// An animal's body that may be eaten now: it came into the world as something else (an enemy)
+// and reports itself as food only since it died.
+bool IsCarcass(const Food& f) {
+  return f.obj_interractable_type != InterractableType::Food;
+}
+
 // The ground's height under `p`, looked for from high above (a point inside a hill still finds its
 // surface); false over no ground.
 bool GroundUnder(const wk::Vec3& p, float* height) {
@@ -370,7 +376,15 @@ void PlayerController::Eat() {
       if (x->interractale_type() == InterractableType::Food)
         if (auto* f = dynamic_cast<Food*>(x)) foods.push_back(f);
   if (foods.empty()) return;
+  // The first Food in reach, except that a carcass goes before everything else: a pond's water
+  // comes into reach before anything killed beside it and never runs out, so taken in order it
+  // would be drunk for ever and the kill never eaten.
   Food* item = foods.front();
+  for (Food* f : foods)
+    if (IsCarcass(*f)) {
+      item = f;
+      break;
+    }
   wk::Ref<Food> eaten(item);
   for (const StatValuePair& p : item->values) stats->AddValue(p.type, p.value);
   const FoodType kind = item->type_of_food;

@@ -478,3 +478,34 @@ TEST_F(ActionsTest, EveryMealIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// Water in reach never runs out and comes into reach before anything killed beside it.
+TEST_F(ActionsTest, AKillBesideThePondIsEatenFirstAndThenThePondIsDrunk) {
+  auto* pond = tw.Create("Pond")->AddComponent<Food>();
+  pond->type_of_food = FoodType::WaterEndless;
+  pond->values = {{StatType::energy, 40}};
+  std::vector<Food*> meals;
+  player->OnEat.Subscribe(subs, [&](Food* f) { meals.push_back(f); });
+  Enter("Pond");
+  Enter("Z1");
+  NPCBehaviour* zebra = Npc("Z1");
+  zebra->TakeDamage(100000);
+  ASSERT_EQ(zebra->interractale_type(), InterractableType::Food);
+  SetEnergy(0);
+  player->Stats()->SetCurrentValue(StatType::hunger, 0);
+
+  player->Eat();
+  ASSERT_EQ(meals.size(), 1u);
+  EXPECT_EQ(meals[0], zebra);
+  EXPECT_GT(player->Stats()->GetCurrentValue(StatType::hunger), 0);
+  EXPECT_EQ(Energy(), 0);
+
+  player->Eat();
+  ASSERT_EQ(meals.size(), 2u);
+  EXPECT_EQ(meals[1], pond);
+  EXPECT_EQ(Energy(), 40);
+}
+
+}  // namespace
