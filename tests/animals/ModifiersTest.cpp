@@ -7,6 +7,7 @@
 #include "animals/FlyingNeutralController.h"
 #include "animals/NPCAutoBattleRange.h"
 #include "animals/NPCDontMove.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace {
 
@@ -101,6 +102,22 @@ TEST_F(ModifierTest, APinnedAnimalSnapsBackWhileThePlayerIsFar) {
   MovePlayer({100, 0, 0});
   tw->Frames(2);
   EXPECT_NEAR(e->transform().position().x, 0, 1e-3f);
+}
+
+TEST_F(ModifierTest, APinnedAnimalHeldAboveTheGroundGathersNoSpeed) {
+  LoadWith(R"JSON({"name": "Bait", "template": "animals/Boar", "position": [0, 0.4, 0],
+                   "components": [{"type": "NPCDontMove", "canMoveWhenPlayerCloserThan": 20}]})JSON");
+  wk::Entity* e = tw->Find("Bait");
+  auto* rb = e->GetComponent<wk::Rigidbody>();
+  ASSERT_NE(rb, nullptr);
+  MovePlayer({100, 0, 0});
+  float fastest = 0;
+  for (int i = 0; i < 300; ++i) {
+    tw->Frames(1);
+    fastest = std::max(fastest, glm::length(rb->velocity()));
+  }
+  EXPECT_LT(fastest, 1.0f) << "each put-back is a fresh start";
+  EXPECT_NEAR(e->transform().position().y, 0.4f, 0.05f);
 }
 
 // ---- birds ---------------------------------------------------------------------------------
