@@ -122,10 +122,18 @@ void TaskController::OnAnimalDeath(NPCBehaviour* npc) {
   const TaskAction kind = current_task.action_req;
   Task::TaskKeyValuePair* kv = current_task.task_key_value.get();
   if (!kv) return;
+  const bool inside = !current_task.ZoneReq() || correct_zone;
+  bool held_back = false;
   auto count_one = [&] {
     if (kv->value <= 0) return;
+    // A kill away from the zone counts down, but the last unit waits for a kill inside it: taken
+    // away from it, the count would stand at nothing left with the mission never complete.
+    if (!inside && kv->value == 1) {
+      held_back = true;
+      return;
+    }
     --kv->value;
-    if (!current_task.ZoneReq() || correct_zone) {
+    if (inside) {
       npc->dontDestroy = false;
       Progress();
     }
@@ -134,9 +142,32 @@ void TaskController::OnAnimalDeath(NPCBehaviour* npc) {
     // An animal listing the key twice counts twice.
     for (const std::string& k : npc->task_key)
       if (k == kv->task_key) count_one();
+    // The one still wanted died away from the zone.
+    if (held_back) KeepTargetInZone(npc);
   } else if (kind == TaskAction::KillThemAll) {
     count_one();
+  } else if ((kind == TaskAction::Take || kind == TaskAction::TimeGrap) &&
+             ListsKey(npc, kv->task_key)) {
+    // These are won by a grab, and a dead animal cannot be grabbed.
+    KeepTargetInZone(npc);
   }
+}
+
+void TaskController::KeepTargetInZone(const NPCBehaviour* dead) {
+  BotController* bc = BC.Get();
+  const std::string& key = current_task.Key();
+  if (!bc || key.empty() || !current_task.ZoneReq()) return;
+  // Where the mission's animals are: the point (a Take zone moves away from it with the grab).
+  const wk::Vec3 centre = current_task.point->transform().position();
+  for (const NPCBehaviour* other : wk::FindObjectsOfType<NPCBehaviour>())
+    if (other != dead && !other->Dead() && ListsKey(other, key) &&
+        glm::length(other->transform().position() - centre) <= current_task.radius)
+      return;
+  NPCBehaviour* npc = bc->Spawn(key);
+  if (!npc) return;
+  npc->dontDestroy = true;
+  npc->transform().set_position(centre);
+  npc->y(npc->y() + npc->bounds().extents.y);
 }
 
 void TaskController::OnAnimalEated(NPCBehaviour* npc) {

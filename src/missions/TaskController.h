@@ -83,6 +83,11 @@ class TaskController : public wk::Component {
   wk::Routine cr_FollowDestination();
   wk::Routine CheckCountTime(int time);
   void MoveZoneTo(wk::EntityRef target);
+  // After the death of an animal the mission still wants: when no living animal of the mission
+  // key is left within the zone's radius of the point, one is spawned there (and never despawned
+  // for distance), so that a player who kills instead of grabbing, or kills away from the zone, can
+  // still win.
+  void KeepTargetInZone(const NPCBehaviour* dead);
   wk::Ref<PlayerController> player_;
   bool follow_pending_ = false;
   bool PlayerInside() const { return correct_zone; }

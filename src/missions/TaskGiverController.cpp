@@ -135,10 +135,14 @@ void TaskGiverController::OnDeath(NPCBehaviour* npc) {
         quest.action_req != TaskAction::KillThemAll)
       continue;
     if (!quest.quest_key_value) continue;
+    const bool inside = !quest.ZoneReq() || q->Correct_zone;
     for (const std::string& key : npc->task_key) {
       if (key != quest.quest_key_value->quest_key || quest.quest_key_value->value <= 0) continue;
+      // Away from the zone the last unit is not taken: it waits for a kill inside, which is the
+      // only one that can complete the quest.
+      if (!inside && quest.quest_key_value->value == 1) continue;
       quest.quest_key_value->value -= 1;
-      if (!quest.ZoneReq() || q->Correct_zone) {
+      if (inside) {
         npc->dontDestroy = false;
         q->Progress();
       }

@@ -3,6 +3,7 @@
 // has them, the animals' own deaths and meals), and a timed level left alone kills the player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "animals/BotController.h"
@@ -184,6 +185,85 @@ TEST_F(GameMissionsTest, CarryAZebraFromTheWaterholeToTheGreatTree) {
   EXPECT_FALSE(tc->completed);
   MoveTo(t.takePoint->transform().position());
   ExpectWon(9);
+}
+
+// The animals a carry or hold mission waits with are killed instead of grabbed: one of their kind
+// comes back to the mission's point, and grabbing it still wins.
+struct KilledCase {
+  int level;
+  const char* first;
+  const char* second;
+};
+
+class KilledInsteadOfGrabbed : public GameMissionsTest,
+                               public ::testing::WithParamInterface<KilledCase> {};
+
+TEST_P(KilledInsteadOfGrabbed, OneOfTheirKindComesBackAndTheMissionIsStillWon) {
+  const KilledCase& c = GetParam();
+  Play(c.level);
+  const Task& t = tc->Current_task();
+  for (const char* name : {c.first, c.second}) {
+    NPCBehaviour* npc = Animal(c.level, name);
+    ASSERT_NE(npc, nullptr) << name;
+    MoveTo(npc->position() + wk::Vec3(0, 0, -2.5f));
+    npc->TakeDamage(100000);
+  }
+  NPCBehaviour* back = nullptr;
+  for (NPCBehaviour* npc : wk::FindObjectsOfType<NPCBehaviour>())
+    if (!npc->Dead() && npc->dontDestroy &&
+        std::find(npc->task_key.begin(), npc->task_key.end(), t.Key()) != npc->task_key.end())
+      back = npc;
+  ASSERT_NE(back, nullptr) << "none came back";
+  EXPECT_LT(glm::length(back->position() - Point(t)), t.radius);
+  MoveTo(back->position() + wk::Vec3(0, 0, -2.5f));
+  tw->Advance(1.0);
+  player->Grap();
+  ASSERT_TRUE(player->grabing) << "nothing in reach to grab";
+  if (t.action_req == TaskAction::Take) {
+    MoveTo((Point(t) + t.takePoint->transform().position()) * 0.5f);
+    MoveTo(t.takePoint->transform().position());
+  } else {
+    tw->Advance(60.0 * t.task_key_value->value + 1);
+  }
+  ExpectWon(c.level);
+}
+
+INSTANTIATE_TEST_SUITE_P(Missions, KilledInsteadOfGrabbed,
+                         ::testing::Values(KilledCase{9, "Zebra (1) L:(9)", "Zebra (2) L:(9)"},
+                                           KilledCase{18, "Boar (1) L:(18)", "Boar (2) L:(18)"},
+                                           KilledCase{23, "Boar (1) L:(23)", "Boar (2) L:(23)"}));
+
+TEST_F(GameMissionsTest, TheHuntersKilledAwayFromTheCampLeaveOneToKillThere) {
+  Play(16);
+  const Task& t = tc->Current_task();
+  MoveTo(Point(t) + wk::Vec3(t.radius + 10, 0, 0));  // the hunters see the player, the zone not
+  for (const char* name : {"Human (1) L:(16)", "Human (2) L:(16)"}) {
+    NPCBehaviour* npc = Animal(16, name);
+    ASSERT_NE(npc, nullptr) << name;
+    npc->TakeDamage(100000);
+  }
+  EXPECT_EQ(t.TotalReq(), 1);
+  EXPECT_FALSE(tc->completed);
+  NPCBehaviour* back = nullptr;
+  for (NPCBehaviour* npc : wk::FindObjectsOfType<NPCBehaviour>())
+    if (!npc->Dead() && npc->dontDestroy &&
+        std::find(npc->task_key.begin(), npc->task_key.end(), "Human") != npc->task_key.end())
+      back = npc;
+  ASSERT_NE(back, nullptr) << "no hunter came back to the camp";
+  MoveTo(Point(t));
+  back->TakeDamage(100000);
+  ExpectWon(16);
+}
+
+TEST_F(GameMissionsTest, TheBoarsPinnedAtTheForestEdgeStayOnTheGround) {
+  Play(18);
+  tw->Advance(30.0);
+  EXPECT_FALSE(tw->log().Contains("fell below the ground")) << "a pinned boar fell through";
+  for (const char* name : {"Boar (1) L:(18)", "Boar (2) L:(18)"}) {
+    NPCBehaviour* npc = Animal(18, name);
+    ASSERT_NE(npc, nullptr) << name;
+    EXPECT_LT(glm::length(npc->rb()->velocity()), 1.0f) << name;
+  }
 }
 
 TEST_F(GameMissionsTest, DefeatFiveAnimals) {

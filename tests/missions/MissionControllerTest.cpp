@@ -148,6 +148,32 @@ TEST_F(MissionControllerTest, AKillOutsideTheZoneCountsWithoutRefreshing) {
   EXPECT_EQ(tc->Current_task().TotalReq(), 0) << "never below zero";
 }
 
+// Kills away from the zone count down, but the last one wanted must fall inside it: taken away
+// from it, the count would stand at nothing left with the mission never complete.
+class TheLastKillWaitsForTheZone : public MissionControllerTest,
+                                   public ::testing::WithParamInterface<TaskAction> {};
+
+TEST_P(TheLastKillWaitsForTheZone, AndCompletesThere) {
+  const std::string key = GetParam() == TaskAction::KillThemAll ? "" : "Wolf";
+  Install(TaskJson("", TaskAction::Eat, "", 0) + "," +
+              TaskJson("Kill 2 at the target", GetParam(), key, 2, "Target", 5),
+          1);
+  tc->OnAnimalDeath(Animal({"Wolf"}));
+  EXPECT_EQ(tc->Current_task().TotalReq(), 1);
+  tc->OnAnimalDeath(Animal({"Wolf"}));
+  EXPECT_EQ(tc->Current_task().TotalReq(), 1) << "the last unit is not taken outside";
+  EXPECT_EQ(after, 0);
+  tc->OnTriggerEnter(PlayerBody());
+  tc->OnAnimalDeath(Animal({"Wolf"}));
+  EXPECT_EQ(tc->Current_task().TotalReq(), 0);
+  EXPECT_EQ(ProgressText(), "2/2");
+  EXPECT_EQ(after, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TheLastKillWaitsForTheZone,
+                         ::testing::Values(TaskAction::Kill, TaskAction::Save,
+                                           TaskAction::KillThemAll));
+
 TEST_F(MissionControllerTest, AnAnimalListingTheKeyTwiceCountsTwice) {
   Install(
       TaskJson("", TaskAction::Eat, "", 0) + "," + TaskJson("Save", TaskAction::Save, "Lion", 3),

@@ -148,6 +148,19 @@ TEST_F(QuestsTest, AZoneKillCountsDownOutsideButShowsAndCompletesOnlyInside) {
   EXPECT_EQ(won.size(), 1u);
 }
 
+TEST_F(QuestsTest, TheLastZoneKillIsNotTakenOutsideAndCompletesInside) {
+  list = {{"A snake at the ruin", kKill, "Snake", 1, "East", 10}};
+  Start();
+  C()->SetQuest(0);
+  QuestControll* q = Active(0);
+  Kill(Animal({"Snake"}));
+  EXPECT_EQ(q->CurrentQuest.TotalReq(), 1) << "a kill away from the zone cannot complete it";
+  PlayerAt({58, 0, 0});
+  Kill(Animal({"Snake"}));
+  EXPECT_EQ(won.size(), 1u);
+  EXPECT_TRUE(C()->ActiveQuestsList.empty());
+}
+
 TEST_F(QuestsTest, AReachQuestCompletesOnEnteringAndStaysUntilTheNextDeathOrMeal) {
   list = {{"Reach the tree", kReach, "", 0, "North", 8, 70}, {"Kill", kKill, "Rat", 5}};
   Start();
