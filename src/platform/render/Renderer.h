@@ -92,7 +92,11 @@ class Renderer {
   void DrawWater(const SceneDrawList& s, float time);
   void DrawParticles(const SceneDrawList& s);
 
-  static constexpr int kShadowMapSize = 1024;
+  // Over the default 40 m square a texel is about 8 cm, which the sampler's 2 × 2 filter turns
+  // into a soft edge; 1024 looked the same from the player's camera and made a frame about a
+  // tenth slower on a software renderer (clearing and filling the map is work paid every frame
+  // whatever is in view).
+  static constexpr int kShadowMapSize = 512;
   // Terrain chunks nearer than this use every sample, nearer than the far one every 2nd, past it
   // every 4th; a curtain this deep hangs under every chunk edge.
   static constexpr float kTerrainNear = 110, kTerrainFar = 260, kTerrainSkirt = 3;
