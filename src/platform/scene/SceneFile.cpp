@@ -51,13 +51,11 @@ class SceneBuilder {
         explicit Loading(const std::string& n) : name(n) { TemplatesLoading().insert(name); }
         ~Loading() { TemplatesLoading().erase(name); }
       };
-      Entity* proto = nullptr;
       {
         Loading loading(tname);
-        proto = w ? w->TemplatePrototype(TemplateRef{tname}) : nullptr;
+        if (w) e = w->TemplateCopy(TemplateRef{tname});
       }
-      if (!proto) Fail(path, "template \"" + CutForMessage(tname) + "\" could not be loaded");
-      e = CloneTree(*proto);
+      if (!e) Fail(path, "template \"" + CutForMessage(tname) + "\" could not be loaded");
       e->source_template_ = tname;
       ctx_.entity_path = path;
     } else {

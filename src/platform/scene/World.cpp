@@ -126,13 +126,14 @@ Entity* World::Instantiate(const Entity& original, const Vec3& position, const Q
   return raw;
 }
 
-Entity* World::TemplatePrototype(const TemplateRef& tmpl) {
+namespace {
+
+// The template's file loaded afresh; null (and one logged error) if it can't load.
+std::unique_ptr<Entity> LoadTemplateNamed(const TemplateRef& tmpl) {
   if (tmpl.name.empty()) {
     Log::Error("Instantiate: the template reference is empty");
     return nullptr;
   }
-  auto it = templates_.find(tmpl.name);
-  if (it != templates_.end()) return it->second.get();
   const std::string path = Paths::ContentPath("templates/" + tmpl.name + ".json");
   if (path.empty()) return nullptr;
   auto loaded = LoadTemplateFile(path);
@@ -140,9 +141,41 @@ Entity* World::TemplatePrototype(const TemplateRef& tmpl) {
     Log::Error(loaded.error());
     return nullptr;
   }
-  Entity* raw = loaded->get();
-  templates_[tmpl.name] = std::move(*loaded);
+  return std::move(*loaded);
+}
+
+int CountEntities(const Entity& e) {
+  int n = 1;
+  for (const auto& child : e.children()) n += CountEntities(*child);
+  return n;
+}
+
+}  // namespace
+
+Entity* World::KeptTemplate(const TemplateRef& tmpl) const {
+  auto it = templates_.find(tmpl.name);
+  return it == templates_.end() ? nullptr : it->second.get();
+}
+
+Entity* World::TemplatePrototype(const TemplateRef& tmpl) {
+  if (Entity* kept = KeptTemplate(tmpl)) return kept;
+  std::unique_ptr<Entity> loaded = LoadTemplateNamed(tmpl);
+  if (!loaded) return nullptr;
+  Entity* raw = loaded.get();
+  templates_[tmpl.name] = std::move(loaded);
   return raw;
+}
+
+std::unique_ptr<Entity> World::TemplateCopy(const TemplateRef& tmpl) {
+  if (Entity* kept = KeptTemplate(tmpl)) return CloneTree(*kept);
+  std::unique_ptr<Entity> loaded = LoadTemplateNamed(tmpl);
+  if (!loaded) return nullptr;
+  // Copied like every other template (a copy is what the game has always played with), and the
+  // big original let go at once.
+  if (CountEntities(*loaded) > kKeptTemplateEntities) return CloneTree(*loaded);
+  Entity* raw = loaded.get();
+  templates_[tmpl.name] = std::move(loaded);
+  return CloneTree(*raw);
 }
 
 Entity* World::Instantiate(const TemplateRef& tmpl, Entity* parent) {

@@ -84,6 +84,14 @@ class World {
                       Entity* parent = nullptr);
   // The cached, never-active original of a template; null (and one logged error) if it can't load.
   Entity* TemplatePrototype(const TemplateRef& tmpl);
+  // A fresh copy of a template for a scene being built, not yet in any scene; null (and one logged
+  // error) if it can't load. Small templates are cached and copied as above. One of more than
+  // kKeptTemplateEntities entities (the landscape's thousands of props) is copied and its original
+  // let go: a scene copies it once, and the kept original would double its memory.
+  std::unique_ptr<Entity> TemplateCopy(const TemplateRef& tmpl);
+  static constexpr int kKeptTemplateEntities = 200;
+  // The cached original of a template; null when it is not kept (never loaded, or too big).
+  Entity* KeptTemplate(const TemplateRef& tmpl) const;
 
   // Destroy takes effect at the end of the frame; the immediate form is for authoring and tests.
   void Destroy(Entity* e);

@@ -341,6 +341,35 @@ TEST_F(TemplateOverrides, SetFieldsOfTheCopyAndReferToTheScene) {
   EXPECT_EQ(tw.Find("Outside")->GetComponent<Holder>()->other.Get(), tw.Find("Kit/Head"));
 }
 
+// A template of thousands of props is copied into its scene and its original let go, each copy
+// whole and wired to itself; small templates stay cached for the copies made in play.
+TEST_F(TemplateOverrides, ABigTemplateIsCopiedAndNotKept) {
+  const int trees = wk::World::kKeptTemplateEntities + 50;
+  {
+    std::ofstream out(dir_ + "/templates/forest.json");
+    out << R"({"entity": {"name": "Forest", "children": [)";
+    for (int i = 0; i < trees; ++i)
+      out << (i ? "," : "") << R"({"name": "T)" << i << R"(", "template": "kit", "position": [)"
+          << i << R"(, 0, 0]})";
+    out << "]}}";
+  }
+  TestWorld tw;
+  tw.Load(
+      R"({"entities": [{"name": "A", "template": "forest"}, {"name": "B", "template": "forest"}]})");
+  EXPECT_EQ(tw.world().KeptTemplate({"forest"}), nullptr);
+  EXPECT_NE(tw.world().KeptTemplate({"kit"}), nullptr);
+  for (const char* copy : {"A", "B"}) {
+    wk::Entity* forest = tw.Find(copy);
+    ASSERT_NE(forest, nullptr);
+    EXPECT_EQ(forest->child_count(), trees);
+    EXPECT_EQ(forest->source_template(), "forest");
+    wk::Entity* last = tw.Find(std::string(copy) + "/T" + std::to_string(trees - 1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->transform().local_position().x, float(trees - 1));
+    EXPECT_EQ(last->GetComponent<Holder>()->other.Get(), last->FindChild("Head"));
+  }
+}
+
 class BadOverrides : public TemplateOverrides, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(BadOverrides, NameWhatIsMissing) {
