@@ -2,10 +2,10 @@
 
 #include <SDL.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -75,6 +75,7 @@ struct DesktopWindow::Impl {
   HeldKeys held;  // keys down now, released when focus goes
   std::map<SDL_JoystickID, SDL_GameController*> controllers;
   bool screenshot_requested = false;
+  double hud_ms = 0;  // the last HUD's drawing, with WindowConfig::time_hud
   int drawn_w = 0, drawn_h = 0;
   // The world drawn at a reduced size, then scaled up (RenderScale below 100).
   int render_percent = 100;
@@ -231,6 +232,12 @@ FocusPause& DesktopWindow::focus() {
 const RenderStats& DesktopWindow::stats() const {
   return impl_->renderer.stats();
 }
+double DesktopWindow::hud_ms() const {
+  return impl_->hud_ms;
+}
+int DesktopWindow::hud_vertices() const {
+  return impl_->hud.rendered_vertices();
+}
 Vec2 DesktopWindow::drawable_size() const {
   return impl_->Drawable();
 }
@@ -299,11 +306,10 @@ bool DesktopWindow::Open(const WindowConfig& config) {
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   ImGui_ImplSDL2_InitForOpenGL(im.window, im.context);
-  ImGui_ImplOpenGL3_Init("#version 330 core");
-  // The backend's own font texture is a full RGBA copy of its default atlas: drop it; the HUD
-  // renderer builds and uploads the fonts it needs.
-  ImGui_ImplOpenGL3_CreateDeviceObjects();
-  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  // The HUD renderer draws ImGui's lists itself (and builds the fonts it needs): ImGui's GL
+  // backend, its program and its RGBA copy of a default atlas are not needed. It can draw meshes
+  // past 65,536 vertices in parts.
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   im.imgui_started = true;
   im.hud.EnsureFonts(im.Drawable());
 
@@ -327,7 +333,6 @@ void DesktopWindow::Close() {
   im.ReleaseScaled();
   im.renderer.Shutdown();
   if (im.imgui_started) {
-    ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
     im.imgui_started = false;
@@ -508,7 +513,6 @@ void DesktopWindow::Draw(World& world, float time) {
   }
 
   im.hud.EnsureFonts(size);
-  ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   // We draw in drawable pixels: tell ImGui the screen is that size, at scale 1.
   ImGuiIO& io = ImGui::GetIO();
@@ -519,7 +523,19 @@ void DesktopWindow::Draw(World& world, float time) {
   im.AddOverlay(size);
   im.hud.Draw(im.hud_list, ImGui::GetBackgroundDrawList());
   ImGui::Render();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  // Benchmarks time the HUD alone: the world finished first, the HUD finished after.
+  std::chrono::steady_clock::time_point hud_start;
+  if (im.config.time_hud) {
+    glFinish();
+    hud_start = std::chrono::steady_clock::now();
+  }
+  im.hud.Render(ImGui::GetDrawData());
+  if (im.config.time_hud) {
+    glFinish();
+    im.hud_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - hud_start)
+            .count();
+  }
 
   if (im.screenshot_requested) {
     im.screenshot_requested = false;

@@ -29,6 +29,9 @@ struct WindowConfig {
   int multisamples = 0;
   // Screenshot and benchmark runs ignore focus so that they give the same frames every time.
   bool pause_on_focus_loss = true;
+  // Benchmarks: the world is finished before the HUD and the HUD before the frame goes on, and the
+  // HUD's time kept (hud_ms). Slows every frame a little; off in play.
+  bool time_hud = false;
 };
 
 class DesktopWindow {
@@ -62,6 +65,10 @@ class DesktopWindow {
 
   FocusPause& focus();
   const RenderStats& stats() const;
+  // The last frame's HUD: milliseconds of drawing (with WindowConfig::time_hud, else 0) and
+  // vertices sent.
+  double hud_ms() const;
+  int hud_vertices() const;
   // Drawable size in pixels (larger than the window's size on high-DPI screens).
   Vec2 drawable_size() const;
 

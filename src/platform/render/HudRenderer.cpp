@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/core/Log.h"
 #include "platform/core/Paths.h"
 #include "platform/render/Gl.h"
+#include "platform/render/GlProgram.h"
 #include "platform/ui/UiService.h"
 #include "platform/web/WebImages.h"
 
@@ -51,6 +54,41 @@ std::vector<unsigned char> ReadFile(const char* path) {
   if (!in.read(reinterpret_cast<char*>(out.data()), size)) out.clear();
   return out;
 }
+
+static_assert(sizeof(ImDrawIdx) == sizeof(unsigned short), "the rim buffer holds ImGui's indices");
+
+// Marks where the way of drawing changes in a draw list; the way is the callback's data. A no-op
+// when ImGui's own backend draws the list.
+void WayMarker(const ImDrawList*, const ImDrawCmd*) {}
+
+constexpr const char* kHudVertex = R"(
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_proj;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  gl_Position = u_proj * vec4(a_pos, 0.0, 1.0);
+}
+)";
+constexpr const char* kHudTextured = R"(
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_tex;
+out vec4 o_color;
+void main() { o_color = v_color * texture(u_tex, v_uv); }
+)";
+// Fills sample the atlas' white texel, which multiplies by exactly one: the colour alone is the
+// same picture.
+constexpr const char* kHudPlain = R"(
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 o_color;
+void main() { o_color = v_color; }
+)";
 
 }  // namespace
 
@@ -140,6 +178,13 @@ void HudRenderer::EnsureFonts(Vec2 screen) {
 }
 
 void HudRenderer::ReleaseTextures() {
+  if (plain_program_) glDeleteProgram(plain_program_);
+  if (textured_program_) glDeleteProgram(textured_program_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+  if (vbo_) glDeleteBuffers(1, &vbo_);
+  if (ebo_) glDeleteBuffers(1, &ebo_);
+  plain_program_ = textured_program_ = vao_ = vbo_ = ebo_ = 0;
+  gl_failed_ = false;
   for (auto& [path, t] : textures_)
     if (t.id) glDeleteTextures(1, &t.id);
   textures_.clear();
@@ -280,10 +325,18 @@ void HudRenderer::BuildUiHud(const SceneDrawList& scene, Vec2 screen, HudList& o
   BuildHud(ui->Drawables(), scene.texts, ctx, out);
 }
 
+void HudRenderer::SetWay(ImDrawList* dl, Way way) {
+  if (way_ == int(way)) return;
+  way_ = int(way);
+  dl->AddCallback(&WayMarker, reinterpret_cast<void*>(static_cast<intptr_t>(way)));
+}
+
 void HudRenderer::Draw(const HudList& list, ImDrawList* dl) {
   std::vector<ImVec2> pts;
+  way_ = -1;
   for (const HudCommand& c : list.commands) {
     if (c.kind == HudCommand::Kind::Text) {
+      SetWay(dl, Way::Textured);
       DrawText(dl, c);
       continue;
     }
@@ -302,18 +355,36 @@ void HudRenderer::Draw(const HudList& list, ImDrawList* dl) {
     if (reverse) std::reverse(pts.begin(), pts.end());
     const ImU32 colour = ToImColor(c.color);
     if (c.kind == HudCommand::Kind::Outline) {
+      // Thick anti-aliased lines take their soft edges from a strip baked into the font atlas.
+      SetWay(dl, Way::Textured);
       dl->AddPolyline(pts.data(), int(pts.size()), colour, ImDrawFlags_Closed, c.thickness);
       continue;
     }
     const Texture* tex = c.sprite.empty() ? nullptr : Sprite(c.sprite);
     if (!tex) {
+      const bool opaque = (colour & IM_COL32_A_MASK) == IM_COL32_A_MASK;
+      const bool rim = !c.joined && (dl->Flags & ImDrawListFlags_AntiAliasedFill);
+      SetWay(dl, opaque ? Way::Opaque : Way::Plain);
       const ImDrawListFlags flags = dl->Flags;
       if (c.joined) dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
       dl->AddConvexPolyFilled(pts.data(), int(pts.size()), colour);
       dl->Flags = flags;
+      if (opaque && rim && pts.size() >= 3) {
+        // ImGui writes the inside's triangles first, then the rim's (six indices an edge, fading
+        // out): the rim goes on in a run of its own, blended.
+        const int rim_indices = int(pts.size()) * 6;
+        rim_.assign(dl->IdxBuffer.end() - rim_indices, dl->IdxBuffer.end());
+        dl->IdxBuffer.resize(dl->IdxBuffer.Size - rim_indices);
+        dl->_IdxWritePtr = dl->IdxBuffer.Data + dl->IdxBuffer.Size;
+        dl->CmdBuffer.back().ElemCount -= unsigned(rim_indices);
+        SetWay(dl, Way::Plain);
+        dl->PrimReserve(rim_indices, 0);
+        for (ImDrawIdx i : rim_) dl->PrimWriteIdx(i);
+      }
       continue;
     }
     // A textured fan: ImGui has no textured polygon call, so write the vertices ourselves.
+    SetWay(dl, Way::Textured);
     dl->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex->id)));
     const int n = int(c.count);
     dl->PrimReserve((n - 2) * 3, n);
@@ -329,6 +400,144 @@ void HudRenderer::Draw(const HudList& list, ImDrawList* dl) {
     }
     dl->PopTextureID();
   }
+}
+
+bool HudRenderer::EnsurePrograms() {
+  if (plain_program_ && textured_program_) return true;
+  if (gl_failed_) return false;
+  GlProgram plain, textured;
+  if (!plain.Build("hud plain", kHudVertex, kHudPlain) ||
+      !textured.Build("hud textured", kHudVertex, kHudTextured)) {
+    plain.Release();
+    textured.Release();
+    gl_failed_ = true;
+    return false;
+  }
+  plain_program_ = plain.id();
+  textured_program_ = textured.id();
+  plain_proj_ = glGetUniformLocation(plain_program_, "u_proj");
+  textured_proj_ = glGetUniformLocation(textured_program_, "u_proj");
+  textured_sampler_ = glGetUniformLocation(textured_program_, "u_tex");
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glGenBuffers(1, &ebo_);
+  return true;
+}
+
+void HudRenderer::Render(const ImDrawData* data) {
+  rendered_vertices_ = 0;
+  if (!data || data->CmdListsCount == 0 || !EnsurePrograms()) return;
+  const float l = data->DisplayPos.x, r = l + data->DisplaySize.x;
+  const float t = data->DisplayPos.y, b = t + data->DisplaySize.y;
+  if (!(r > l) || !(b > t)) return;
+  // The projection ImGui's backend uses, so every vertex lands on the same pixel.
+  const float proj[4][4] = {{2.0f / (r - l), 0, 0, 0},
+                            {0, 2.0f / (t - b), 0, 0},
+                            {0, 0, -1, 0},
+                            {(r + l) / (l - r), (t + b) / (b - t), 0, 1}};
+  GLint last_program = 0, last_vao = 0, last_buffer = 0, last_texture = 0, last_active = 0;
+  GLint last_src_rgb = 0, last_dst_rgb = 0, last_src_alpha = 0, last_dst_alpha = 0;
+  GLint last_eq_rgb = 0, last_eq_alpha = 0;
+  glGetIntegerv(GL_BLEND_SRC_RGB, &last_src_rgb);
+  glGetIntegerv(GL_BLEND_DST_RGB, &last_dst_rgb);
+  glGetIntegerv(GL_BLEND_SRC_ALPHA, &last_src_alpha);
+  glGetIntegerv(GL_BLEND_DST_ALPHA, &last_dst_alpha);
+  glGetIntegerv(GL_BLEND_EQUATION_RGB, &last_eq_rgb);
+  glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &last_eq_alpha);
+  glGetIntegerv(GL_CURRENT_PROGRAM, &last_program);
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &last_vao);
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &last_buffer);
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &last_active);
+  glActiveTexture(GL_TEXTURE0);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &last_texture);
+  const GLboolean last_blend = glIsEnabled(GL_BLEND), last_cull = glIsEnabled(GL_CULL_FACE),
+                  last_depth = glIsEnabled(GL_DEPTH_TEST),
+                  last_scissor = glIsEnabled(GL_SCISSOR_TEST),
+                  last_stencil = glIsEnabled(GL_STENCIL_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glBlendEquation(GL_FUNC_ADD);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(plain_program_);
+  glUniformMatrix4fv(plain_proj_, 1, GL_FALSE, &proj[0][0]);
+  glUseProgram(textured_program_);
+  glUniformMatrix4fv(textured_proj_, 1, GL_FALSE, &proj[0][0]);
+  glUniform1i(textured_sampler_, 0);
+  glBindVertexArray(GLuint(vao_));
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
+  glEnableVertexAttribArray(0);
+  glEnableVertexAttribArray(1);
+  glEnableVertexAttribArray(2);
+  // Lists drawn by ImGui's backend elsewhere start blended and textured: so do ours.
+  Way way = Way::Textured;
+  GLuint bound_texture = 0;
+  auto use = [&](Way w) {
+    glUseProgram(w == Way::Textured ? textured_program_ : plain_program_);
+    if (w == Way::Opaque)
+      glDisable(GL_BLEND);
+    else
+      glEnable(GL_BLEND);
+  };
+  use(way);
+  for (int n = 0; n < data->CmdListsCount; ++n) {
+    const ImDrawList* list = data->CmdLists[n];
+    rendered_vertices_ += list->VtxBuffer.Size;
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list->VtxBuffer.Size) * GLsizeiptr(sizeof(ImDrawVert)),
+                 list->VtxBuffer.Data, GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 GLsizeiptr(list->IdxBuffer.Size) * GLsizeiptr(sizeof(ImDrawIdx)),
+                 list->IdxBuffer.Data, GL_STREAM_DRAW);
+    unsigned vtx_offset = ~0u;
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.UserCallback == &WayMarker) {
+        way = Way(static_cast<int>(reinterpret_cast<intptr_t>(cmd.UserCallbackData)));
+        use(way);
+        continue;
+      }
+      if (cmd.UserCallback || cmd.ElemCount == 0) continue;
+      if (cmd.VtxOffset != vtx_offset) {
+        // Meshes past 65,536 vertices go in parts: the attributes start at the part's first.
+        vtx_offset = cmd.VtxOffset;
+        const size_t base = size_t(vtx_offset) * sizeof(ImDrawVert);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                              reinterpret_cast<void*>(base + offsetof(ImDrawVert, pos)));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                              reinterpret_cast<void*>(base + offsetof(ImDrawVert, uv)));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
+                              reinterpret_cast<void*>(base + offsetof(ImDrawVert, col)));
+      }
+      if (way == Way::Textured) {
+        const GLuint tex = GLuint(reinterpret_cast<intptr_t>(cmd.GetTexID()));
+        if (tex != bound_texture) glBindTexture(GL_TEXTURE_2D, tex);
+        bound_texture = tex;
+      }
+      glDrawElements(GL_TRIANGLES, GLsizei(cmd.ElemCount),
+                     sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(size_t(cmd.IdxOffset) * sizeof(ImDrawIdx)));
+    }
+  }
+  glUseProgram(GLuint(last_program));
+  glBindTexture(GL_TEXTURE_2D, GLuint(last_texture));
+  glActiveTexture(GLenum(last_active));
+  glBindVertexArray(GLuint(last_vao));
+  glBindBuffer(GL_ARRAY_BUFFER, GLuint(last_buffer));
+  auto restore = [](GLenum cap, GLboolean on) {
+    if (on)
+      glEnable(cap);
+    else
+      glDisable(cap);
+  };
+  glBlendEquationSeparate(GLenum(last_eq_rgb), GLenum(last_eq_alpha));
+  glBlendFuncSeparate(GLenum(last_src_rgb), GLenum(last_dst_rgb), GLenum(last_src_alpha),
+                      GLenum(last_dst_alpha));
+  restore(GL_BLEND, last_blend);
+  restore(GL_CULL_FACE, last_cull);
+  restore(GL_DEPTH_TEST, last_depth);
+  restore(GL_SCISSOR_TEST, last_scissor);
+  restore(GL_STENCIL_TEST, last_stencil);
 }
 
 }  // namespace wk

@@ -3,7 +3,11 @@
 // its polygon, text and texture drawing, so our UI model stays ours. Owns the font atlas
 // (DejaVu Sans and Sans Bold at the few pixel sizes the HUD uses at the window's size) and the
 // sprite textures. Draw between ImGui::NewFrame and ImGui::Render, with the GL context current;
-// EnsureFonts before NewFrame (the atlas is locked inside a frame).
+// EnsureFonts before NewFrame (the atlas is locked inside a frame); Render after ImGui::Render.
+//
+// A software renderer pays for every HUD pixel, so Render sends each piece the cheapest way that
+// gives the same picture: plain colour fills without a texture look-up, and the inside of opaque
+// ones (the buttons) without blending; only their soft rims, texts and sprites are blended.
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +19,7 @@
 
 struct ImFont;
 struct ImDrawList;
+struct ImDrawData;
 
 namespace wk {
 
@@ -34,7 +39,8 @@ class HudRenderer {
   static float HudScale(Vec2 screen);
   // Pixel sizes of the fonts built for a HUD scale, smallest first.
   static std::vector<float> FontSizes(float hud_scale);
-  // Frees the font and sprite textures (before the GL context goes).
+  // Frees the font and sprite textures and the HUD's programs and buffers (before the GL context
+  // goes).
   void ReleaseTextures();
 
   // Pixel size of a sprite ("ui/coin" is content/ui/coin.png), loading it on first use;
@@ -45,7 +51,13 @@ class HudRenderer {
   // `out` = the HUD of the UI service's elements and the scene's world texts on a screen of
   // `screen` pixels, measured with these fonts and sprites (empty without a UI service).
   void BuildUiHud(const SceneDrawList& scene, Vec2 screen, HudList& out);
+  // Appends the commands to `target`, marking where the way of drawing them changes (markers
+  // that ImGui's own backend calls as no-ops, so its drawing of the list looks the same).
   void Draw(const HudList& list, ImDrawList* target);
+  // Draws ImGui's draw data (the lists Draw filled) into the bound framebuffer with the HUD's own
+  // programs, then puts back the GL state it changed. Vertices and indices: how many went.
+  void Render(const ImDrawData* data);
+  int rendered_vertices() const { return rendered_vertices_; }
 
  private:
   struct Texture {
@@ -53,6 +65,10 @@ class HudRenderer {
     Vec2 size{0};
     uint32_t version = 0;  // of a downloaded picture (WebImages)
   };
+  // How a run of the draw list is drawn.
+  enum class Way { Opaque, Plain, Textured };
+  void SetWay(ImDrawList* dl, Way way);
+  bool EnsurePrograms();
   ImFont* Font(float px, bool bold) const;
   void DrawText(ImDrawList* dl, const HudCommand& c) const;
   const Texture* Sprite(std::string_view sprite);
@@ -61,6 +77,14 @@ class HudRenderer {
   unsigned font_texture_ = 0;
   float font_scale_ = 0;  // HUD scale the atlas was built for; 0 = none yet
   std::unordered_map<std::string, Texture> textures_;
+  int way_ = -1;                     // of the list being filled; -1: none marked yet
+  std::vector<unsigned short> rim_;  // indices of an opaque fill's rim, moved to a run of their own
+  // GL objects of Render: made on first use; `gl_failed_` once they could not be.
+  unsigned plain_program_ = 0, textured_program_ = 0;
+  int plain_proj_ = -1, textured_proj_ = -1, textured_sampler_ = -1;
+  unsigned vao_ = 0, vbo_ = 0, ebo_ = 0;
+  bool gl_failed_ = false;
+  int rendered_vertices_ = 0;
 };
 
 }  // namespace wk
