@@ -55,8 +55,6 @@ std::vector<unsigned char> ReadFile(const char* path) {
   return out;
 }
 
-static_assert(sizeof(ImDrawIdx) == sizeof(unsigned short), "the rim buffer holds ImGui's indices");
-
 // Marks where the way of drawing changes in a draw list; the way is the callback's data. A no-op
 // when ImGui's own backend draws the list.
 void WayMarker(const ImDrawList*, const ImDrawCmd*) {}
@@ -362,25 +360,11 @@ void HudRenderer::Draw(const HudList& list, ImDrawList* dl) {
     }
     const Texture* tex = c.sprite.empty() ? nullptr : Sprite(c.sprite);
     if (!tex) {
-      const bool opaque = (colour & IM_COL32_A_MASK) == IM_COL32_A_MASK;
-      const bool rim = !c.joined && (dl->Flags & ImDrawListFlags_AntiAliasedFill);
-      SetWay(dl, opaque ? Way::Opaque : Way::Plain);
+      SetWay(dl, Way::Plain);
       const ImDrawListFlags flags = dl->Flags;
       if (c.joined) dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
       dl->AddConvexPolyFilled(pts.data(), int(pts.size()), colour);
       dl->Flags = flags;
-      if (opaque && rim && pts.size() >= 3) {
-        // ImGui writes the inside's triangles first, then the rim's (six indices an edge, fading
-        // out): the rim goes on in a run of its own, blended.
-        const int rim_indices = int(pts.size()) * 6;
-        rim_.assign(dl->IdxBuffer.end() - rim_indices, dl->IdxBuffer.end());
-        dl->IdxBuffer.resize(dl->IdxBuffer.Size - rim_indices);
-        dl->_IdxWritePtr = dl->IdxBuffer.Data + dl->IdxBuffer.Size;
-        dl->CmdBuffer.back().ElemCount -= unsigned(rim_indices);
-        SetWay(dl, Way::Plain);
-        dl->PrimReserve(rim_indices, 0);
-        for (ImDrawIdx i : rim_) dl->PrimWriteIdx(i);
-      }
       continue;
     }
     // A textured fan: ImGui has no textured polygon call, so write the vertices ourselves.
@@ -474,13 +458,8 @@ void HudRenderer::Render(const ImDrawData* data) {
   // Lists drawn by ImGui's backend elsewhere start blended and textured: so do ours.
   Way way = Way::Textured;
   GLuint bound_texture = 0;
-  auto use = [&](Way w) {
-    glUseProgram(w == Way::Textured ? textured_program_ : plain_program_);
-    if (w == Way::Opaque)
-      glDisable(GL_BLEND);
-    else
-      glEnable(GL_BLEND);
-  };
+  glEnable(GL_BLEND);
+  auto use = [&](Way w) { glUseProgram(w == Way::Textured ? textured_program_ : plain_program_); };
   use(way);
   for (int n = 0; n < data->CmdListsCount; ++n) {
     const ImDrawList* list = data->CmdLists[n];

@@ -5,9 +5,9 @@
 // sprite textures. Draw between ImGui::NewFrame and ImGui::Render, with the GL context current;
 // EnsureFonts before NewFrame (the atlas is locked inside a frame); Render after ImGui::Render.
 //
-// A software renderer pays for every HUD pixel, so Render sends each piece the cheapest way that
-// gives the same picture: plain colour fills without a texture look-up, and the inside of opaque
-// ones (the buttons) without blending; only their soft rims, texts and sprites are blended.
+// A software renderer pays for every HUD pixel, so Render draws plain colour fills (most of the
+// HUD's area) with a program that looks up no texture; texts, lines and sprites take the textured
+// one. Each further program, or blend state, costs the driver about a megabyte of compiled code.
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,7 +66,7 @@ class HudRenderer {
     uint32_t version = 0;  // of a downloaded picture (WebImages)
   };
   // How a run of the draw list is drawn.
-  enum class Way { Opaque, Plain, Textured };
+  enum class Way { Plain, Textured };
   void SetWay(ImDrawList* dl, Way way);
   bool EnsurePrograms();
   ImFont* Font(float px, bool bold) const;
@@ -77,8 +77,7 @@ class HudRenderer {
   unsigned font_texture_ = 0;
   float font_scale_ = 0;  // HUD scale the atlas was built for; 0 = none yet
   std::unordered_map<std::string, Texture> textures_;
-  int way_ = -1;                     // of the list being filled; -1: none marked yet
-  std::vector<unsigned short> rim_;  // indices of an opaque fill's rim, moved to a run of their own
+  int way_ = -1;  // of the list being filled; -1: none marked yet
   // GL objects of Render: made on first use; `gl_failed_` once they could not be.
   unsigned plain_program_ = 0, textured_program_ = 0;
   int plain_proj_ = -1, textured_proj_ = -1, textured_sampler_ = -1;
