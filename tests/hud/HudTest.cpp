@@ -1,3 +1,8 @@
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+
 #include "../core/CoreFixture.h"
 #include "core/MonoPull.h"
 #include "hud/CD_Button.h"
@@ -5,6 +10,7 @@
 #include "hud/InGamePopup.h"
 #include "hud/Indicator.h"
 #include "hud/PopupInfo.h"
+#include "platform/core/Paths.h"
 #include "platform/core/Time.h"
 
 namespace {
@@ -145,6 +151,39 @@ TEST_F(HudTest, CooldownDrainsAndAZeroCooldownReenablesAtOnce) {
   cd->Init(0);
   cd->StartCD();
   EXPECT_TRUE(cd->button->interactable);
+}
+
+// The HUD's fonts for titles (texts over 40 units, drawn from the two largest sizes) carry plain
+// ASCII only: every such text in the scenes and templates keeps to it.
+TEST(HudContent, TitleTextsArePlainAscii) {
+  const std::filesystem::path root = wk::Paths::ContentPath("scenes/game.json");
+  ASSERT_FALSE(root.empty());
+  int titles = 0;
+  std::function<void(const nlohmann::json&, const std::string&)> walk =
+      [&](const nlohmann::json& j, const std::string& file) {
+        if (j.is_object()) {
+          const auto type = j.find("type"), size = j.find("font_size");
+          if (type != j.end() && *type == "Text" && size != j.end() && size->is_number() &&
+              size->get<double>() > 40) {
+            ++titles;
+            const auto found = j.find("text");
+            const std::string text =
+                found != j.end() && found->is_string() ? found->get<std::string>() : "";
+            for (unsigned char ch : text)
+              EXPECT_TRUE(ch >= 0x20 && ch <= 0x7E) << file << ": \"" << text << "\"";
+          }
+          for (const auto& [key, value] : j.items()) walk(value, file);
+        } else if (j.is_array()) {
+          for (const auto& value : j) walk(value, file);
+        }
+      };
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(root.parent_path().parent_path())) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path());
+    walk(nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false), entry.path().string());
+  }
+  EXPECT_GT(titles, 0);
 }
 
 }  // namespace

@@ -38,9 +38,17 @@ const ImWchar* GlyphRanges() {
   return ranges;
 }
 
+// Titles and big numbers (every text over 38 units) are plain ASCII: the two largest sizes, more
+// than half of the atlas, carry only that.
+const ImWchar* TitleGlyphRanges() {
+  static const ImWchar ranges[] = {0x0020, 0x007E, 0};
+  return ranges;
+}
+
 // Text sizes of the HUD in canvas units, from small labels to the largest titles; a text is drawn
-// from the next larger font, scaled down.
+// from the next larger font, scaled down. Sizes from kFirstTitleSize on are the titles'.
 constexpr float kFontBases[] = {18, 26, 38, 56, 88};
+constexpr size_t kFirstTitleSize = 3;
 
 std::vector<unsigned char> ReadFile(const char* path) {
   std::vector<unsigned char> out;
@@ -127,13 +135,16 @@ void HudRenderer::EnsureFonts(Vec2 screen) {
   cfg.OversampleV = 1;
   cfg.PixelSnapH = false;
   cfg.FontDataOwnedByAtlas = false;
-  auto add = [&](std::vector<unsigned char>& data, float px) -> ImFont* {
+  auto add = [&](std::vector<unsigned char>& data, float px, const ImWchar* ranges) -> ImFont* {
     if (data.empty()) return nullptr;
-    return io.Fonts->AddFontFromMemoryTTF(data.data(), int(data.size()), px, &cfg, GlyphRanges());
+    return io.Fonts->AddFontFromMemoryTTF(data.data(), int(data.size()), px, &cfg, ranges);
   };
-  for (float px : FontSizes(scale)) {
-    ImFont* r = add(sans, px);
-    ImFont* b = add(bold, px);
+  const std::vector<float> sizes = FontSizes(scale);
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const float px = sizes[i];
+    const ImWchar* ranges = i >= kFirstTitleSize ? TitleGlyphRanges() : GlyphRanges();
+    ImFont* r = add(sans, px, ranges);
+    ImFont* b = add(bold, px, ranges);
     if (!r) {
       ImFontConfig def;
       def.SizePixels = px;
