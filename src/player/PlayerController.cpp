@@ -228,10 +228,18 @@ void PlayerController::MuteMotion(bool mute) {
   if (wk::AudioSource* a = step_snd.Get()) a->set_mute(mute);
 }
 
-// Runs again on every hit that arrives while health is 0; each step is harmless to repeat.
+// Runs again on every hit that arrives while health is 0 (the game runs again behind the death
+// screen once its interstitial has closed): such a hit only stops the game again. Dying anew
+// would ask for an interstitial with every bite of an animal at the carcass, and tell everyone
+// listening of a death each time.
 void PlayerController::Death() {
-  MuteMotion(true);
   MainConroller* main = MainConroller::Instance();
+  if (dead) {
+    if (main) main->Pause();
+    return;
+  }
+  dead = true;
+  MuteMotion(true);
   if (main && main->dead_screen) main->dead_screen->entity().SetActive(true);
   OnDead.Raise();
   if (VHAdsManager* ads = VHAdsManager::Instance()) ads->ShowInterstitial();
@@ -239,6 +247,7 @@ void PlayerController::Death() {
 }
 
 void PlayerController::Revival() {
+  dead = false;
   if (stats) stats->Item(StatType::health, stats->GetMaxValue(StatType::health));
   MuteMotion(false);
   MainConroller* main = MainConroller::Instance();

@@ -113,8 +113,11 @@ class PlayerController : public wk::Component {
   wk::Event<> OnSlept;
   // After every meal or drink of Eat, with the item (null when eating it destroyed it).
   wk::Event<Food*> OnEat;
-  // Every Death, once the death screen is up (the achievements count deaths).
+  // Every death, once the death screen is up (the achievements count deaths); hits on a player
+  // already dead raise nothing.
   wk::Event<> OnDead;
+  // From Death until Revival (a replay loads the scene anew).
+  bool dead = false;
 
   static void Describe(wk::TypeBuilder<PlayerController>& t);
   static PlayerController* Instance();

@@ -230,6 +230,25 @@ TEST_F(GameScenePlayerTest, DeathOpensTheDeathScreenAndRevivalCloses) {
   EXPECT_FALSE(player->playerMotionAudioSource->mute);
 }
 
+// The game runs again behind the death screen once its interstitial has closed; an animal still
+// biting the carcass does not kill the player again.
+TEST_F(GameScenePlayerTest, BitesOnADeadPlayerOnlyStopTheGameAgain) {
+  int deaths = 0;
+  wk::Connection on_dead = player->OnDead.Subscribe([&] { ++deaths; });
+  player->TakeDamege(1000, nullptr);
+  EXPECT_EQ(deaths, 1);
+  wk::Time::SetScale(1);  // the interstitial closed
+  player->TakeDamege(30, nullptr);
+  player->Death();  // the mission timer running out behind the screen
+  EXPECT_EQ(deaths, 1);
+  EXPECT_EQ(wk::Time::Scale(), 0.0f);
+  EXPECT_TRUE(Shown("Screens/DeadScreen"));
+
+  player->Revival();
+  player->TakeDamege(1000, nullptr);
+  EXPECT_EQ(deaths, 2) << "a revived player dies again";
+}
+
 TEST_F(GameScenePlayerTest, WaterBarrelGoesAwayForItsTime) {
   wk::Entity* trough = tw.Find("World/Trough");
   auto* barrel = trough->GetComponent<water_barrel>();
