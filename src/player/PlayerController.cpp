@@ -10,6 +10,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "player/PlayerGroundChecker.h"
 #include "player/PlayerMath.h"
@@ -23,32 +24,75 @@ bool IsCarcass(const Food& f) {
   return f.obj_interractable_type != InterractableType::Food;
 }
 
-// The ground's height under `p`, looked for from high above (a point inside a hill still finds its
+// The ground under `p`, looked for from high above (a point inside a hill still finds its
 // surface); false over no ground.
-bool GroundUnder(const wk::Vec3& p, float* height) {
+bool GroundUnder(const wk::Vec3& p, wk::RaycastHit* hit) {
   constexpr float kAbove = 60;
+  return wk::Physics::Raycast(p + wk::Vec3(0, kAbove, 0), -wk::kUp, *hit, kAbove + 1,
+                              1u << PlayerGroundChecker::kGroundLayer, false);
+}
+
+// Where the body stands: the height of the feet (the entity's position) at which its capsule,
+// posed as `t` is but with the feet at `feet`, just touches the ground, and the ground's normal
+// under the sphere that touches. The capsule lies along the body: on a slope its uphill end
+// meets the ground first, well above the ground under the feet. The capsule's ends and middle
+// are tested as spheres, as the physics tests them against the terrain.
+struct Stance {
+  float y = 0;
+  wk::Vec3 normal{0, 1, 0};
+};
+std::optional<Stance> StanceAt(const wk::Transform& t, const wk::CapsuleCollider* cap,
+                               const wk::Vec3& feet) {
   wk::RaycastHit hit;
-  if (!wk::Physics::Raycast(p + wk::Vec3(0, kAbove, 0), -wk::kUp, hit, kAbove + 1,
-                            1u << PlayerGroundChecker::kGroundLayer, false))
-    return false;
-  *height = hit.point.y;
-  return true;
+  if (!cap) {
+    if (!GroundUnder(feet, &hit)) return std::nullopt;
+    return Stance{hit.point.y, hit.normal};
+  }
+  const wk::Vec3 scale = t.lossy_scale();
+  const int axis = cap->direction >= 0 && cap->direction <= 2 ? cap->direction : 1;
+  const float across = axis == 0   ? std::max(scale.y, scale.z)
+                       : axis == 1 ? std::max(scale.x, scale.z)
+                                   : std::max(scale.x, scale.y);
+  const float radius = cap->radius * across;
+  const float half = std::max(cap->height * scale[axis] * 0.5f - radius, 0.0f);
+  const wk::Quat rot = t.rotation();
+  const wk::Vec3 centre = feet + rot * (cap->center * scale);
+  wk::Vec3 along(0);
+  along[axis] = 1;
+  along = rot * along;
+  std::optional<Stance> best;
+  for (float k : {-1.0f, 0.0f, 1.0f}) {
+    const wk::Vec3 c = centre + along * (half * k);
+    if (!GroundUnder(c, &hit) || hit.normal.y <= 0.05f) continue;
+    // A sphere resting on a plane stands radius / cos(slope) above the ground under its centre.
+    const float y = hit.point.y + radius / hit.normal.y - (c.y - feet.y);
+    if (!best || y > best->y) best = Stance{y, hit.normal};
+  }
+  return best;
 }
 
 // Walking uphill the next step ends inside the slope. Left to the physics, the capsule is pushed
-// out of it only in part each step, sinks a little more every frame and at last drops through
-// the terrain; so the step goes onto the ground where the animal can climb it, and stops at the
-// foot of a slope too steep to climb instead of pressing into its face.
-wk::Vec3 StepOntoGround(const wk::Vec3& feet, const wk::Vec3& step) {
+// out of it along the slope's normal, back downhill, and only in part each step: the animal
+// loses much of each step and can sink through the terrain. So the step goes to where the body
+// stands on the ground when the animal can climb it, and stops at the foot of a slope too steep
+// to climb instead of pressing into its face.
+wk::Vec3 StepOntoGround(const wk::Transform& t, const wk::CapsuleCollider* cap,
+                        const wk::Vec3& feet, const wk::Vec3& step) {
   const wk::Vec3 next = feet + step;
   const float length = glm::length(glm::vec2(step.x, step.z));
-  float here = 0, there = 0;
-  if (length <= 0 || !GroundUnder(next, &there)) return next;
-  if (!GroundUnder(feet, &here)) here = feet.y;
-  const std::optional<float> y = player_math::StepUp(std::max(feet.y, here), next.y, there, length);
+  if (length <= 0) return next;
+  const std::optional<Stance> there = StanceAt(t, cap, next);
+  if (!there) return next;
+  const std::optional<Stance> here = StanceAt(t, cap, feet);
+  const float from = here ? std::max(feet.y, here->y) : feet.y;
+  const std::optional<float> y = player_math::StepUp(from, next.y, there->y, length);
   if (!y) return feet;
   return {next.x, *y, next.z};
 }
+
+// How far above where it stands the body still counts as standing (it rests a hair above the
+// ground, and a step down a slope leaves it in the air for a moment).
+constexpr float kStandingGap = 0.15f;
 
 }  // namespace
 
@@ -124,6 +168,11 @@ wk::Transform& PlayerController::trans() {
 wk::Rigidbody* PlayerController::rb() {
   if (!_rb) _rb = GetComponent<wk::Rigidbody>();
   return _rb.Get();
+}
+
+wk::CapsuleCollider* PlayerController::capsule() {
+  if (!_capsule) _capsule = GetComponent<wk::CapsuleCollider>();
+  return _capsule.Get();
 }
 
 void PlayerController::Awake() {
@@ -287,7 +336,7 @@ void PlayerController::Update() {
   // and jumps still act while the stick drives. Standing still writes nothing, or the body would
   // be teleported every step and never fall asleep.
   if (motion_speed != 0 && dt > 0)
-    t.set_position(StepOntoGround(t.position(), t.forward() * (motion_speed * dt)));
+    t.set_position(StepOntoGround(t, capsule(), t.position(), t.forward() * (motion_speed * dt)));
   if (wk::Animator* a = anim.Get()) {
     a->SetBool("Moving", h != 0 || v != 0);
     a->SetFloat("Speed", a->CurrentStateName(0) == "Attack1"
@@ -297,6 +346,27 @@ void PlayerController::Update() {
 
   const float turn = player_math::TurnDegrees(h, rotation_speed, dt);
   if (turn != 0) t.Rotate(wk::kUp, turn, wk::Space::Self);
+}
+
+// The body and the ground hold each other by friction only up to about 0.3 m of rise per
+// metre, far gentler than the slopes the animal walks up: left alone it slides back down every
+// hillside it stops on, and walking up one it loses to the slide much of what each step gains.
+// On ground it may climb, the pull of gravity along the slope is taken away, so it stands where
+// it stopped and climbs at its walking speed; ground too steep to climb it slides down as before.
+// Gentle ground is left to friction, so a body at rest there can fall asleep.
+void PlayerController::FixedUpdate() {
+  wk::Rigidbody* body = rb();
+  if (!body || body->is_kinematic || !body->use_gravity || body->IsSleeping()) return;
+  const wk::Vec3 feet = position();
+  const std::optional<Stance> stance = StanceAt(trans(), capsule(), feet);
+  if (!stance || feet.y > stance->y + kStandingGap) return;
+  const float n_len = glm::length(stance->normal);
+  if (n_len <= 0) return;
+  const wk::Vec3 n = stance->normal / n_len;
+  if (!player_math::HeldOnSlope(player_math::SlopePerMetre(n.y))) return;
+  const wk::Vec3 g = wk::Physics::gravity();
+  const wk::Vec3 along = g - glm::dot(g, n) * n;
+  body->AddForce(-along * body->mass);
 }
 
 void PlayerController::OnCollisionEnter(const wk::Collision&) {

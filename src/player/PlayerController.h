@@ -33,6 +33,9 @@
 #include "player/InterractableSercher.h"
 
 class NPCBehaviour;
+namespace wk {
+class CapsuleCollider;
+}
 
 class PlayerController : public wk::Component {
  public:
@@ -124,6 +127,8 @@ class PlayerController : public wk::Component {
 
   wk::Transform& trans();
   wk::Rigidbody* rb();
+  // The body's capsule, whose ends meet a slope before its middle does; null without one.
+  wk::CapsuleCollider* capsule();
   wk::Vec3 position() const { return transform().position(); }
   PlayerStats* Stats() { return stats.get(); }
   bool IsGrounded() const { return isGrounded; }
@@ -131,6 +136,8 @@ class PlayerController : public wk::Component {
 
   void Awake() override;
   void Update() override;
+  // Holds the body on a slope it may climb (see HoldOnSlope in the source).
+  void FixedUpdate() override;
   void OnCollisionEnter(const wk::Collision&) override;
   // Every physics step, for each trigger contact staying on the player or its searcher: the
   // ally check on the first ally in range, so the ally button comes back and the level message
@@ -203,4 +210,5 @@ class PlayerController : public wk::Component {
   std::string message_;  // the last level hint, its buffer kept
   wk::EntityRef _trans;
   wk::Ref<wk::Rigidbody> _rb;
+  wk::Ref<wk::CapsuleCollider> _capsule;
 };

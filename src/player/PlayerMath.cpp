@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace player_math {
 
@@ -21,6 +22,16 @@ std::optional<float> StepUp(float from_y, float next_y, float ground_y, float st
   if (!(ground_y > next_y)) return next_y;
   if (ground_y - from_y > kStepUpPerMetre * step_length + kStepUpSlack) return std::nullopt;
   return ground_y;
+}
+
+float SlopePerMetre(float normal_y) {
+  if (!(normal_y > 0)) return std::numeric_limits<float>::infinity();
+  const float y = std::min(normal_y, 1.0f);
+  return std::sqrt(1.0f - y * y) / y;
+}
+
+bool HeldOnSlope(float per_metre) {
+  return per_metre > kFrictionHoldsPerMetre && per_metre <= kStepUpPerMetre + kStepUpSlack;
 }
 
 float MotionSpeed(float vertical, float base_speed, float back_speed, float speed_multipler) {

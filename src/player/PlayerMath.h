@@ -28,6 +28,16 @@ constexpr float kStepUpSlack = 0.05f;
 // to a point at `next_y` over ground at `ground_y`: on the ground when it rises within reach, as
 // they are when it does not rise, nothing when it rises more (a cliff: the step is not taken).
 std::optional<float> StepUp(float from_y, float next_y, float ground_y, float step_length);
+// Rise per metre of ground whose upward normal has the vertical part `normal_y` (of a unit
+// normal); infinite for a wall or an overhang.
+float SlopePerMetre(float normal_y);
+// Friction alone holds the body still on slopes up to about this rise per metre (the body's and
+// the ground's friction of 0.6 each, multiplied); past it, and up to what the animal climbs, it
+// would slide back unless held.
+constexpr float kFrictionHoldsPerMetre = 0.3f;
+// Whether the animal is held standing on ground of this rise per metre: steeper than friction
+// holds, but not steeper than it climbs. Steeper ground it slides down.
+bool HeldOnSlope(float per_metre);
 // Uniform scale of the free-play animal at a player level; negative when it stays as it is.
 float GrowthScale(int player_level);
 
