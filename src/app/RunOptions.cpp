@@ -17,7 +17,7 @@ std::string UsageText(const char* program) {
   return std::string("usage: ") + program +
          " [--scene NAME] [--level N] [--seconds S] [--seed N] [--dt SECONDS]\n"
          "       [--data-dir DIR] [--content DIR] [--script FILE] [--report] [--quiet]\n"
-         "       [--autopilot]\n"
+         "       [--autopilot] [--autopilot-record FILE]\n"
          "       [--fullscreen] [--screenshot FILE --frames N] [--size WxH] [--bench FRAMES]\n";
 }
 
@@ -115,6 +115,10 @@ bool ParseOptions(int argc, char** argv, RunOptions& o, std::string& error) {
       if (!take(v)) return false;
       if (!wk::ParseWhole(v, o.level) || o.level < 0 || o.level > 30)
         return error = "--level takes a mission level 0..30, got " + Quoted(v), false;
+    } else if (flag == "--autopilot-record") {
+      if (!take(o.autopilot_record)) return false;
+      if (o.autopilot_record.empty()) return error = "--autopilot-record needs a file name", false;
+      o.autopilot = true;
     } else if (flag == "--script") {
       if (!take(o.script)) return false;
       if (o.script.empty()) return error = "--script needs a file name", false;

@@ -19,6 +19,8 @@ struct RunOptions {
   std::string script;
   // The game plays itself through the stick and the action keys (both programs).
   bool autopilot = false;
+  // Where the autopilot writes what it pressed, as lines of a script that plays the same game.
+  std::string autopilot_record;
   // Desktop only.
   bool fullscreen = false;
   std::string screenshot;

@@ -24,7 +24,8 @@ Runner::Runner(const RunOptions& options, bool headless, wk::SqliteStoreOptions 
   store_ = wk::OpenSqliteStore(wk::Paths::SettingsFile(), store);
   wk::Prefs::Install(store_.get());
   world_ = std::make_unique<wk::World>();
-  InstallGame(*world_, GameOptions{headless, options_.level, options_.script, options_.autopilot});
+  InstallGame(*world_, GameOptions{headless, options_.level, options_.script, options_.autopilot,
+                                   options_.autopilot_record});
 }
 
 Runner::~Runner() {

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iomanip>
 
+#include "allies/Ally.h"
+#include "allies/AllyController.h"
 #include "allies/FollwingAnimals.h"
 #include "animals/NPCBehaviour.h"
 #include "core/MainConroller.h"
@@ -119,6 +123,28 @@ void Autopilot::BeginFrame() {
     wk::Input::SetKeyState(key_, true);
     keys_down_.emplace_back(key_);
   }
+  if (record_) {
+    const double now = wk::Time::UnscaledNow();
+    if (record_start_ < 0) record_start_ = now;
+    // Rounded down: a script line runs on the first frame at or after its time.
+    char t[32];
+    std::snprintf(t, sizeof t, "%.4f", std::floor((now - record_start_) * 1e4) / 1e4);
+    if (stick_.x != recorded_.x) *record_ << t << " axis Horizontal " << stick_.x << "\n";
+    if (stick_.y != recorded_.y) *record_ << t << " axis Vertical " << stick_.y << "\n";
+    if (key_) *record_ << t << " key " << key_ << "\n";
+    recorded_ = stick_;
+  }
+}
+
+void Autopilot::Record(const std::string& path) {
+  record_ = std::make_unique<std::ofstream>(path, std::ios::trunc);
+  if (!*record_) {
+    wk::Log::Error("autopilot: cannot write its input to \"" + path + "\"");
+    record_.reset();
+    return;
+  }
+  *record_ << std::setprecision(9);
+  *record_ << "# What the autopilot pressed, frame by frame from the run's first frame.\n";
 }
 
 void Autopilot::Lose(std::string reason) {
@@ -146,6 +172,7 @@ void Autopilot::Census() {
   dens_.clear();
   foods_.clear();
   young_.clear();
+  allies_.clear();
   wk::World::Current().ForEachEntity([this](wk::Entity& e) {
     if (!e.ActiveInHierarchy()) return;
     for (const auto& c : e.components()) {
@@ -161,6 +188,8 @@ void Autopilot::Census() {
         dens_.emplace_back(d);
       else if (auto* y = dynamic_cast<FollwingAnimals*>(comp))
         young_.emplace_back(y);
+      else if (auto* a = dynamic_cast<Ally*>(comp))
+        allies_.emplace_back(a);
     }
   });
 }
@@ -188,8 +217,10 @@ bool Autopilot::CanBeat(const NPCBehaviour& npc) const {
   const PlayerController* p = PlayerController::Instance();
   if (!p || !p->stats) return false;
   const int dmg = std::max(1, StaticData::GetStatValue(StatType::damage));
-  const int bites = (std::max(1, npc.HP()) + dmg - 1) / dmg;
-  const float seconds = float(bites) * float(kAttackEvery);
+  // The herd strikes beside the player: the fight is over sooner, and the bites fewer.
+  const float per_second = float(dmg) / float(kAttackEvery) + HerdDps(npc.transform().position());
+  const float seconds = float(std::max(1, npc.HP())) / per_second;
+  const int bites = std::max(1, int(std::ceil(seconds / float(kAttackEvery))));
   const int armor = player_math::ArmorPercent(StaticData::StatLevel(StatType::armor));
   const float taken = float(player_math::ReducedDamage(npc.Damage(), armor)) * seconds /
                       std::max(0.5f, npc.attack_cd);
@@ -198,6 +229,100 @@ bool Autopilot::CanBeat(const NPCBehaviour& npc) const {
   return taken - healed <
              float(health_now_) - 0.15f * float(p->stats->GetMaxValue(StatType::health)) &&
          bites * 5 <= energy;
+}
+
+float Autopilot::HerdDps(const wk::Vec3& at) const {
+  float dps = 0;
+  for (const wk::Ref<Ally>& r : allies_) {
+    const Ally* a = r.Get();
+    if (!a || !a->ally || !a->IsActiveAndEnabled()) continue;
+    if (Flat(a->transform().position(), at) > 25) continue;
+    dps += float(a->damage) / std::max(0.5f, a->attack_cd);
+  }
+  return dps;
+}
+
+int Autopilot::HerdSize() const {
+  int n = 0;
+  for (const wk::Ref<Ally>& r : allies_)
+    if (const Ally* a = r.Get(); a && a->ally && a->IsActiveAndEnabled()) ++n;
+  return n;
+}
+
+float Autopilot::HerdLag() const {
+  float sum = 0;
+  int n = 0;
+  for (const wk::Ref<Ally>& r : allies_)
+    if (const Ally* a = r.Get(); a && a->ally && a->IsActiveAndEnabled()) {
+      sum += Flat(a->transform().position(), pos_);
+      ++n;
+    }
+  return n ? sum / float(n) : 0;
+}
+
+bool Autopilot::HerdMission() const {
+  const TaskController* tc = TaskController::Instance();
+  if (!tc) return false;
+  if (tc->current_index == 0) return true;  // free play: a herd helps every fight
+  for (int level : AllyController::kHerdLevels)
+    if (StaticData::MissionLevel == level) return true;
+  return false;
+}
+
+// The herd button is the same for taming and breeding (its face tells which): up when an untamed
+// animal of the roster is in reach and an ally slot is open, or a tamed one without young and an
+// offspring slot is open.
+bool Autopilot::Herd() {
+  PlayerController* p = PlayerController::Instance();
+  const AllyInfo& info = StaticData::ally_info;
+  const double now = wk::Time::Now();
+  if (ally_count_at_start_ < 0) {
+    ally_count_at_start_ = info.AllyCount();
+    child_count_at_start_ = info.ChildCount();
+  }
+  tamed_ = info.AllyCount() - ally_count_at_start_;
+  bred_ = info.ChildCount() - child_count_at_start_;
+  herd_most_ = std::max(herd_most_, HerdSize());
+  if (!HerdMission() || p->grabing || now < herd_ignored_until_) return false;
+  for (const wk::Ref<Timer>& r : timers_)
+    if (const Timer* t = r.Get(); t && t->timerActive && t->residualTime > 0) return false;
+  if (p->ally_button_shown()) {
+    goal_ = "herd: pressing the herd button";
+    Stand();
+    if (now >= next_herd_tap_) {
+      // A press that changes nothing (the button stands for another ally than the one it
+      // takes) is given up after a few tries.
+      if (++herd_taps_ > 4) {
+        herd_taps_ = 0;
+        herd_ignored_until_ = now + 30;
+        return false;
+      }
+      Tap("F");
+      next_herd_tap_ = now + 1;
+    }
+    return true;
+  }
+  const Ally* want = nullptr;
+  float want_d = 1e9f;
+  const bool breed = info.ChildAllowed();
+  const bool tame = info.AllyAllowed();
+  const AllyController* roster = AllyController::Instance();
+  if (roster && (breed || tame))
+    for (const wk::Ref<Ally>& r : roster->allies) {
+      const Ally* a = r.Get();
+      if (!a || !a->IsActiveAndEnabled()) continue;
+      if (a->ally ? !(breed && !a->child_flag) : !tame) continue;
+      const float d = Flat(a->transform().position(), pos_);
+      if (d < want_d && d < 250) {
+        want_d = d;
+        want = a;
+      }
+    }
+  if (!want) return false;
+  goal_ = std::string(want->ally ? "herd: going to breed with the " : "herd: going to tame the ") +
+          want->entity().name();
+  WalkTo(want->transform().position(), 1.5f);
+  return true;
 }
 
 bool Autopilot::EatInReach() const {
@@ -356,7 +481,7 @@ void Autopilot::Think() {
     stick_ = {backing_turn_, -1};
     return;
   }
-  if (!Survive()) {
+  if (!Survive() && !Herd()) {
     if (tc->current_index == 0)
       FreePlay();
     else
@@ -664,7 +789,9 @@ void Autopilot::Hunt(const Seen& prey, bool eat) {
     }
     return;
   }
-  WalkTo(prey.pos, 1.5f);
+  // Toward a fight, no faster than the herd follows, so it arrives with the player.
+  const bool herd_behind = prey.dist < 60 && HerdSize() > 0 && HerdLag() > 10;
+  WalkTo(prey.pos, 1.5f, herd_behind ? 0.75f : 1.0f);
 }
 
 void Autopilot::GrabAnimal(const Seen& prey) {
@@ -738,7 +865,7 @@ void Autopilot::WalkTo(const wk::Vec3& target, float arrive, float speed) {
       const autopilot::NavGrid::Extra extra =
           dangers_.empty() ? autopilot::NavGrid::Extra() : keep_away;
       route_ = grid->Route(pos_, target, 120000, extra);
-      for (float climb : {0.45f, 0.7f}) {
+      for (float climb : {0.95f}) {
         if (!route_.empty()) break;
         grid->set_climb(climb);
         route_ = grid->Route(pos_, target, 120000, extra);
@@ -808,5 +935,8 @@ nlohmann::json Autopilot::Report() const {
   j["result"] = result_ == Result::Won ? "won" : result_ == Result::Lost ? "lost" : "playing";
   j["reason"] = reason_.empty() ? nlohmann::json() : nlohmann::json(reason_);
   j["won_at"] = won_at_ >= 0 ? nlohmann::json(won_at_) : nlohmann::json();
+  j["tamed"] = tamed_;
+  j["bred"] = bred_;
+  j["herd"] = herd_most_;
   return j;
 }

@@ -7,6 +7,7 @@
 //
 // Installed only for runs asked to play themselves (--autopilot); a game without it never pays
 // for it.
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/scene/Handle.h"
 #include "platform/scene/World.h"
 
+class Ally;
 class Food;
 class FollwingAnimals;
 class NPCBehaviour;
@@ -41,6 +43,11 @@ class Autopilot : public wk::Service {
   const std::string& goal() const { return goal_; }
   int stuck_events() const { return stuck_events_; }
   nlohmann::json Report() const;
+  // Writes every change of the stick and every key tap to `path` as lines of a script ("t axis
+  // Vertical 1", "t key J", times from the run's first frame), so a scripted run with the same
+  // start plays the very same game without the autopilot. Logs an error when the file cannot be
+  // written.
+  void Record(const std::string& path);
 
  private:
   enum class Result { Playing, Won, Lost };
@@ -55,6 +62,15 @@ class Autopilot : public wk::Service {
   void Look();
   // The goals; each leaves a stick and maybe a key for this frame.
   bool Survive();
+  // Taming and breeding where the mission wants a herd (and in free play): the herd button when
+  // it is up, else a walk to the ally it would tame or breed with.
+  bool Herd();
+  bool HerdMission() const;
+  // What the tamed allies near `at` strike per second between them: they join every fight.
+  float HerdDps(const wk::Vec3& at) const;
+  // The tamed allies, young ones included, and how far behind they are on average.
+  int HerdSize() const;
+  float HerdLag() const;
   void PlayMission();
   void FreePlay();
   void WalkTo(const wk::Vec3& target, float arrive, float speed = 1);
@@ -98,6 +114,9 @@ class Autopilot : public wk::Service {
   // Output of this frame.
   autopilot::Stick stick_;
   const char* key_ = nullptr;
+  std::unique_ptr<std::ofstream> record_;
+  double record_start_ = -1;
+  autopilot::Stick recorded_;
   std::vector<std::string> keys_down_;
   double next_tap_ = 0;
 
@@ -111,6 +130,7 @@ class Autopilot : public wk::Service {
   std::vector<wk::Ref<Sleep>> dens_;
   std::vector<wk::Ref<Food>> foods_;
   std::vector<wk::Ref<FollwingAnimals>> young_;
+  std::vector<wk::Ref<Ally>> allies_;
   double next_census_ = 0;
   std::vector<wk::Vec3> dangers_;
   double next_look_ = 0;
@@ -146,4 +166,14 @@ class Autopilot : public wk::Service {
   double wander_switch_at_ = 0;
   int wander_step_ = 0;
   std::string last_cause_;
+
+  // The herd.
+  int ally_count_at_start_ = -1;
+  int child_count_at_start_ = -1;
+  int tamed_ = 0;
+  int bred_ = 0;
+  int herd_most_ = 0;
+  double next_herd_tap_ = 0;
+  int herd_taps_ = 0;
+  double herd_ignored_until_ = -1;
 };

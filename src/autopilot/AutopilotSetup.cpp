@@ -56,8 +56,9 @@ class AutopilotBadge : public wk::Service {
 
 }  // namespace
 
-void InstallAutopilot(wk::World& world) {
-  world.AddService(std::make_unique<Autopilot>());
+void InstallAutopilot(wk::World& world, const std::string& record) {
+  auto* pilot = world.AddService(std::make_unique<Autopilot>());
+  if (!record.empty()) pilot->Record(record);
   world.AddService(std::make_unique<AutopilotBadge>());
   wk::Report::Add("autopilot", []() -> nlohmann::json {
     const Autopilot* a = Autopilot::Get();

@@ -3,4 +3,5 @@
 // code, its report field `autopilot`, and the small "autopilot" badge on the game's screen.
 #include "platform/scene/World.h"
 
-void InstallAutopilot(wk::World& world);
+// `record`, when not empty, is a file the autopilot writes its input to as script lines.
+void InstallAutopilot(wk::World& world, const std::string& record = {});

@@ -43,10 +43,11 @@ class NavGrid {
   float cell() const { return cell_; }
   int looked_at() const { return looked_; }
 
-  // The player's own step-up rule lets it climb 1 m per metre, but on ground that steep the body
-  // slides back about as fast as it climbs: routes keep to gentler slopes.
-  static constexpr float kClimbPerMetre = 0.3f;
-  // A steeper limit for a goal that no gentle route reaches (a hilltop): slow going beats none.
+  // The player's own step-up rule lets it climb 1 m per metre; a cell's height is the ground at
+  // its centre, and the ground between two centres can be steeper than the line joining them, so
+  // routes keep a margin below it.
+  static constexpr float kClimbPerMetre = 0.8f;
+  // A steeper limit for a goal that no route within the margin reaches: the last bit of it.
   void set_climb(float per_metre) { climb_ = per_metre; }
   float climb() const { return climb_; }
 

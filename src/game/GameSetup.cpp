@@ -76,5 +76,5 @@ void InstallGame(wk::World& world, const GameOptions& options) {
     script->ApplyPrefs();
   }
   // After the script, so a scripted run that also plays itself sees its prefs first.
-  if (options.autopilot) InstallAutopilot(world);
+  if (options.autopilot) InstallAutopilot(world, options.autopilot_record);
 }

@@ -8,9 +8,10 @@
 
 struct GameOptions {
   bool headless = true;
-  int level = -1;          // mission level to set before "game" loads; -1 leaves it alone
-  std::string script;      // timed input file for scripted runs
-  bool autopilot = false;  // the game plays itself
+  int level = -1;                // mission level to set before "game" loads; -1 leaves it alone
+  std::string script;            // timed input file for scripted runs
+  bool autopilot = false;        // the game plays itself
+  std::string autopilot_record;  // and writes its input there as script lines
 };
 
 void InstallGame(wk::World& world, const GameOptions& options);

@@ -77,7 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
                     BadOption{{"--size", "100000x720"}, "--size takes"},
                     BadOption{{"--size", "800x"}, "--size takes"},
                     BadOption{{"--report=yes"}, "--report takes no value"},
-                    BadOption{{"--autopilot=1"}, "--autopilot takes no value"}));
+                    BadOption{{"--autopilot=1"}, "--autopilot takes no value"},
+                    BadOption{{"--autopilot-record", ""}, "--autopilot-record needs a file"}));
+
+TEST(RunOptions, RecordingTheAutopilotTurnsItOn) {
+  const Parsed p = Parse({"--autopilot-record", "/tmp/pressed.script"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_TRUE(p.options.autopilot);
+  EXPECT_EQ(p.options.autopilot_record, "/tmp/pressed.script");
+}
 
 TEST(RunOptions, ALongBadValueIsCutInTheMessage) {
   const Parsed p = Parse({"--level", std::string(5000, '7')});
