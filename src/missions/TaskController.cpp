@@ -254,7 +254,9 @@ void TaskController::OnTriggerEnter(wk::Collider& other) {
   const TaskAction kind = current_task.action_req;
   const bool done = kind == TaskAction::Reach || kind == TaskAction::Bring ||
                     (kind == TaskAction::Take && TaskPointMathes());
-  if (done && OnComplete.HasSubscribers()) OnComplete.Raise();
+  // Left and entered again before the win screen stops the game, the zone would win the mission
+  // once more (the achievements would count two won missions).
+  if (done && !completed && OnComplete.HasSubscribers()) OnComplete.Raise();
 }
 
 void TaskController::OnTriggerExit(wk::Collider& other) {

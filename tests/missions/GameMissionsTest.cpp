@@ -139,6 +139,22 @@ TEST_F(GameMissionsTest, ReachTheWaterhole) {
   ExpectWon(4);
 }
 
+TEST_F(GameMissionsTest, AReachZoneEnteredAgainBeforeTheWinScreenWinsOnce) {
+  Play(4);
+  int won = 0;
+  wk::Connection c = tc->OnComplete.Subscribe([&] { ++won; });
+  const wk::Vec3 at = Point(tc->Current_task());
+  MoveTo(at);
+  MoveTo(at + wk::Vec3(0, 0, 40));
+  EXPECT_FALSE(tc->correct_zone);
+  MoveTo(at);
+  EXPECT_EQ(won, 1);
+  ExpectWon(4);
+  int shown = 0;
+  for (const auto& l : tw->log().Lines()) shown += l.text == "WIN";
+  EXPECT_EQ(shown, 1);
+}
+
 TEST_F(GameMissionsTest, SleepInTheDen) {
   Play(5);
   MoveTo(InSet(5, "Den")->transform().position());
