@@ -37,8 +37,6 @@ constexpr float kReach = 3.2f;
 constexpr double kAttackEvery = 1.05;
 constexpr uint32_t kObstacleLayers = (1u << 0) | (1u << 17);
 constexpr uint32_t kWaterLayers = 1u << 4;
-// How far from an animal it cannot beat a route keeps: a little beyond the lion's 20 m.
-constexpr float kDangerRadius = 26;
 // Water deeper than this over the ground stops a walker.
 constexpr float kDeepWater = 0.9f;
 
@@ -208,6 +206,14 @@ void Autopilot::Look() {
   }
   std::sort(seen_.begin(), seen_.end(),
             [](const Seen& a, const Seen& b) { return a.dist < b.dist; });
+  dangers_.clear();
+  for (const Seen& s : seen_) {
+    if (s.dist > 150) break;
+    if (Protected(s.npc) || CanBeat(*s.npc)) continue;
+    const float reach =
+        s.npc->agressive ? std::sqrt(std::max(0.0f, s.npc->distanceAgressive)) + 6 : 10;
+    dangers_.push_back({s.pos, reach, s.npc});
+  }
 }
 
 // A fight is worth it when the bites it takes, less what the player heals meanwhile, cost less
@@ -393,12 +399,20 @@ const Autopilot::Seen* Autopilot::Nearest(const std::string& key, bool any_key,
     if (around && Flat(s.pos, *around) > within) continue;
     if (!around && s.dist > within) continue;
     if (must_beat && !CanBeat(*s.npc)) continue;
+    if (must_beat && Guarded(s)) continue;
     if (s.dist < best_d) {
       best_d = s.dist;
       best = &s;
     }
   }
   return best;
+}
+
+// Prey that an animal it cannot beat stands guard over: going for it starts the wrong fight.
+bool Autopilot::Guarded(const Seen& prey) const {
+  for (const Danger& d : dangers_)
+    if (d.npc != prey.npc && Flat(d.pos, prey.pos) < d.radius * 0.8f) return true;
+  return false;
 }
 
 // The nearest animal that is after the player now.
@@ -488,6 +502,13 @@ void Autopilot::Think() {
       PlayMission();
   }
   CheckStuck();
+  // Each new goal once in the log (a run's log tells what it was about when it went wrong).
+  if (goal_ != logged_goal_) {
+    logged_goal_ = goal_;
+    wk::Log::Info("autopilot: " + goal_ + " at " + std::to_string(int(now)) + " s, (" +
+                  std::to_string(int(pos_.x)) + ", " + std::to_string(int(pos_.z)) + "), health " +
+                  std::to_string(health_now_));
+  }
 }
 
 // Bars first: a player who runs out of food or energy dies whatever the mission says. Returns
@@ -815,11 +836,36 @@ void Autopilot::GrabAnimal(const Seen& prey) {
   WalkTo(prey.pos, 1.5f);
 }
 
+// Straight away from what it flees and from every other animal it cannot beat nearby, turning
+// aside where the way is blocked: a route planned around would lose the few metres it has.
 void Autopilot::Flee(const wk::Vec3& from) {
   wk::Vec3 away = pos_ - from;
   away.y = 0;
   if (glm::length(away) < 0.01f) away = -fwd_;
   away = glm::normalize(away);
+  for (const Danger& d : dangers_) {
+    wk::Vec3 off = pos_ - d.pos;
+    off.y = 0;
+    const float len = glm::length(off);
+    if (len > 0.01f && len < d.radius) away += off / len * (1 - len / d.radius);
+  }
+  away.y = 0;
+  if (glm::length(away) < 0.01f) away = -fwd_;
+  away = glm::normalize(away);
+  autopilot::NavGrid* grid = Grid();
+  for (float turn : {0.0f, 35.0f, -35.0f, 70.0f, -70.0f, 110.0f, -110.0f}) {
+    const float r = glm::radians(turn);
+    const wk::Vec3 dir(away.x * std::cos(r) + away.z * std::sin(r), 0,
+                       -away.x * std::sin(r) + away.z * std::cos(r));
+    wk::Vec3 target = pos_ + dir * 12.0f;
+    target.x = std::clamp(target.x, kMinX + 5, kMaxX - 5);
+    target.z = std::clamp(target.z, kMinZ + 5, kMaxZ - 5);
+    if (!grid->Clear(pos_, target)) continue;
+    stick_ = autopilot::SteerToward(autopilot::HeadingError(fwd_, target - pos_), 1);
+    drive_sum_ += stick_.y;
+    ++drive_frames_;
+    return;
+  }
   wk::Vec3 target = pos_ + away * 30.0f;
   target.x = std::clamp(target.x, kMinX + 5, kMaxX - 5);
   target.z = std::clamp(target.z, kMinZ + 5, kMaxZ - 5);
@@ -846,19 +892,22 @@ void Autopilot::WalkTo(const wk::Vec3& target, float arrive, float speed) {
   }
   autopilot::NavGrid* grid = Grid();
   wk::Vec3 aim = target;
-  const bool near = dist < 10 && grid->Clear(pos_, target);
+  bool near = dist < 10 && grid->Clear(pos_, target);
+  for (const Danger& d : dangers_)
+    if (near && Flat(d.pos, target) < d.radius && Flat(d.pos, pos_) > Flat(d.pos, target))
+      near = false;  // a straight walk would take it nearer to an animal it cannot beat
   if (!near) {
     if (route_.empty() || Flat(route_goal_, target) > std::max(3.0f, dist * 0.1f) ||
         now >= replan_at_ || route_at_ >= route_.size()) {
-      const std::vector<wk::Vec3>& dangers = dangers_;
+      const std::vector<Danger>& dangers = dangers_;
       const autopilot::NavGrid::Extra keep_away = [&dangers, target](float x, float z) {
         float c = 0;
-        for (const wk::Vec3& d : dangers) {
-          const float dx = x - d.x, dz = z - d.z;
+        for (const Danger& d : dangers) {
+          const float dx = x - d.pos.x, dz = z - d.pos.z;
           const float r2 = dx * dx + dz * dz;
           // The goal's own ground is not avoided: a zone the animal stands in must be entered.
-          if (r2 < kDangerRadius * kDangerRadius && Flat(target, d) > kDangerRadius * 0.5f)
-            c += 30 * (1 - std::sqrt(r2) / kDangerRadius);
+          if (r2 < d.radius * d.radius && Flat(target, d.pos) > d.radius * 0.5f)
+            c += 30 * (1 - std::sqrt(r2) / d.radius);
         }
         return c;
       };

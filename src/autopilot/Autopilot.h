@@ -96,6 +96,7 @@ class Autopilot : public wk::Service {
   const Seen* Nearest(const std::string& key, bool any_key, const wk::Vec3* around, float within,
                       bool must_beat) const;
   const Seen* Threat() const;
+  bool Guarded(const Seen& prey) const;
   bool Fighting(const Seen& prey);
   void CheckStuck();
   void Lose(std::string reason);
@@ -105,6 +106,7 @@ class Autopilot : public wk::Service {
   Result result_ = Result::Playing;
   std::string reason_;
   std::string goal_ = "waiting";
+  std::string logged_goal_;
   int stuck_events_ = 0;
   int deaths_ = 0;
   int kills_seen_ = 0;
@@ -132,7 +134,14 @@ class Autopilot : public wk::Service {
   std::vector<wk::Ref<FollwingAnimals>> young_;
   std::vector<wk::Ref<Ally>> allies_;
   double next_census_ = 0;
-  std::vector<wk::Vec3> dangers_;
+  // Animals it cannot beat, with how near it may come: an aggressive one starts a fight at its
+  // own distance, any other only when bumped into or bitten.
+  struct Danger {
+    wk::Vec3 pos;
+    float radius = 0;
+    const NPCBehaviour* npc = nullptr;
+  };
+  std::vector<Danger> dangers_;
   double next_look_ = 0;
   wk::Vec3 pos_{0, 0, 0};
   wk::Vec3 fwd_{0, 0, 1};
