@@ -23,7 +23,11 @@ void Radar::Start() {
     if (spawner_.IsUnset() && dynamic_cast<ISpawnedAnimals*>(c)) spawner_ = c;
   }
   botColor.assign(radarObjects.size(), nullptr);
-  for (size_t i = kFirstMarker; i < radarObjects.size(); ++i) botColor[i] = radarObjects[i];
+  for (size_t i = kFirstMarker; i < radarObjects.size(); ++i) {
+    botColor[i] = radarObjects[i];
+    // The markers are renamed after the animal they show ("Neutral Zebra 1234"), in play.
+    radarObjects[i]->entity().reserve_name(64);
+  }
   npces.reserve(botColor.size() + 64);
   AddedNpc.reserve(8);
   name_buf_.reserve(64);

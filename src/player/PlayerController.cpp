@@ -200,6 +200,8 @@ void PlayerController::Init() {
   for (StatType s : {StatType::health, StatType::hunger, StatType::energy})
     UpdateIndicator(s, stats->GetCurrentValue(s));
 
+  // Room for a crowd within reach (a fight of the herd leaves corpses about), made before play.
+  linked_ojects.reserve(32);
   // The searcher keeps the handlers; they ask whether the player is still there.
   if (InterractableSercher* s = inter_serch.Get()) {
     wk::Ref<PlayerController> self = this;

@@ -20,6 +20,19 @@ void AnimationService::Unregister(Animator* animator) {
   }
 }
 
+void AnimationService::SceneLoaded(Scene& scene) {
+  for (const auto& root : scene.roots()) PrepareSwitchedOff(*root);
+}
+
+void AnimationService::PrepareSwitchedOff(Entity& e) {
+  if (e.active_self()) {
+    for (const auto& child : e.children()) PrepareSwitchedOff(*child);
+    return;
+  }
+  // Built switched off: the runtime stays disabled until OnEnable, and Awake finds it made.
+  for (Animator* a : e.GetComponentsInChildren<Animator>(true)) a->Refresh();
+}
+
 void AnimationService::Compact() {
   size_t out = 0;
   for (size_t i = 0; i < animators_.size(); ++i) {

@@ -13,6 +13,9 @@ class Animator;
 class AnimationService : public Service {
  public:
   void Animate(float game_dt, float real_dt) override;
+  // Animators under switched-off entities (pooled copies, screens, flashes) are built as their
+  // scene loads, so switching one on in play reads no controller file and makes nothing.
+  void SceneLoaded(Scene& scene) override;
 
   // Called by Animator in OnEnable / OnDisable.
   void Register(Animator* animator);
@@ -23,6 +26,7 @@ class AnimationService : public Service {
 
  private:
   void Compact();
+  void PrepareSwitchedOff(Entity& e);
 
   // Handles, not pointers: an event handler may switch any animator off, or queue its destroy,
   // while the list is being walked. Switching off leaves a null slot that the next frame sweeps.

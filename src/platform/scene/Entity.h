@@ -19,6 +19,7 @@
 // its entity off ends all of its routines (they are not restarted when it comes back).
 // Steps 1 have one implementation, Component::Wake, GoLive and GoDark, which every path (enabling a
 // component, switching an entity or a parent, re-parenting, attaching, loading, destroying) calls.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -117,7 +118,14 @@ class Entity {
 
   const std::string& name() const { return name_; }
   // Into the room the name has: renaming to a name no longer than any it had allocates nothing.
-  void set_name(std::string_view name) { name_.assign(name); }
+  // A name that outgrows it gets room to spare (entities renamed in play, like the radar's
+  // markers, carry names of changing length).
+  void set_name(std::string_view name) {
+    if (name.size() > name_.capacity()) name_.reserve(std::max<size_t>(name.size(), 63));
+    name_.assign(name);
+  }
+  // Room for a name of `n` characters, made before play for an entity that is renamed in it.
+  void reserve_name(size_t n) { name_.reserve(n); }
   const std::string& tag() const { return tag_; }
   void set_tag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }

@@ -104,6 +104,8 @@ Scheduler::~Scheduler() {
 detail::RoutineRecord* Scheduler::Allocate() {
   if (free_.empty()) {
     storage_.push_back(std::make_unique<detail::RoutineRecord>());
+    // Every record may come back at once: room for all of them, so finishing never allocates.
+    if (free_.capacity() < storage_.size()) free_.reserve(storage_.capacity());
     return storage_.back().get();
   }
   detail::RoutineRecord* r = free_.back();

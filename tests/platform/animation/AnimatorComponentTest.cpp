@@ -335,4 +335,26 @@ TEST_F(AnimatorComponentTest, SetControllerSwapsTheAssetAlsoFromItsOwnEvent) {
   EXPECT_EQ(tw_->log().Errors(), 0);
 }
 
+// Pooled copies, screens and flashes wait switched off; their first switch-on in play must not
+// read and parse a controller file (a frame's worth of allocations and disk reads).
+TEST_F(AnimatorComponentTest, SwitchedOffAnimatorsAreBuiltAsTheSceneLoads) {
+  tw_->Load(R"({"entities":[
+    {"name":"Flash","active":false,"components":[
+      {"type":"Animator","controller":"animation/animcomp_relay"},{"type":"RelayProbe"}]},
+    {"name":"Screen","active":false,"children":[{"name":"Icon","components":[
+      {"type":"Animator","controller":"animation/animcomp_relay"},{"type":"RelayProbe"}]}]}]})");
+  const char* const paths[] = {"Flash", "Screen/Icon"};
+  for (const char* p : paths) EXPECT_NE(Anim(p)->runtime(), nullptr) << p;
+  // Nothing can be read from here on.
+  wk::Animator::ClearControllerCache();
+  wk::Paths::SetContent("/nonexistent");
+  tw_->Frames(3, 0.1f);
+  for (const char* p : paths) EXPECT_EQ(Probe(p)->method1, 0) << p << " plays while off";
+  tw_->Find("Flash")->SetActive(true);
+  tw_->Find("Screen")->SetActive(true);
+  tw_->Frames(6, 0.1f);  // Idle's event sits at 0.5 s of its clip
+  for (const char* p : paths) EXPECT_EQ(Probe(p)->method1, 1) << p;
+  EXPECT_EQ(tw_->log().Errors(), 0);
+}
+
 }  // namespace
