@@ -86,6 +86,8 @@ Autopilot* Autopilot::Get() {
 
 void Autopilot::SceneLoaded(wk::Scene&) {
   next_census_ = 0;
+  flight_from_ = nullptr;
+  fighting_ = nullptr;
   animals_.clear();
   grid_.reset();
   route_.clear();
@@ -219,7 +221,7 @@ void Autopilot::Look() {
 // A fight is worth it when the bites it takes, less what the player heals meanwhile, cost less
 // than the health there is to spare: the player bites once a second, the animal once per its
 // cooldown, through the armor.
-bool Autopilot::CanBeat(const NPCBehaviour& npc) const {
+bool Autopilot::CanBeat(const NPCBehaviour& npc, float caution) const {
   const PlayerController* p = PlayerController::Instance();
   if (!p || !p->stats) return false;
   const int dmg = std::max(1, StaticData::GetStatValue(StatType::damage));
@@ -228,7 +230,7 @@ bool Autopilot::CanBeat(const NPCBehaviour& npc) const {
   const float seconds = float(std::max(1, npc.HP())) / per_second;
   const int bites = std::max(1, int(std::ceil(seconds / float(kAttackEvery))));
   const int armor = player_math::ArmorPercent(StaticData::StatLevel(StatType::armor));
-  const float taken = float(player_math::ReducedDamage(npc.Damage(), armor)) * seconds /
+  const float taken = caution * float(player_math::ReducedDamage(npc.Damage(), armor)) * seconds /
                       std::max(0.5f, npc.attack_cd);
   const float healed = float(StaticData::GetStatValue(StatType::regenHp)) * seconds;
   const int energy = p->stats->GetCurrentValue(StatType::energy);
@@ -527,16 +529,38 @@ bool Autopilot::Survive() {
   // otherwise run.
   const Seen* threat = Threat();
   if (threat && Protected(threat->npc)) threat = nullptr;  // the mission grabs or spares it
+  // A flight from an animal about as fast as the player goes on until it is far behind.
+  if (flight_from_) {
+    const Seen* chaser = nullptr;
+    for (const Seen& s : seen_)
+      if (s.npc == flight_from_) chaser = &s;
+    if (!chaser || chaser->dist > chaser->npc->calm_down_distance + 8) {
+      flight_from_ = nullptr;
+    } else {
+      goal_ = "fleeing a " + chaser->key + " (keeping away)";
+      Flee(chaser->pos);
+      return true;
+    }
+  }
+  if (!threat) fighting_ = nullptr;
   if (const Seen* t = threat) {
-    const bool beat = CanBeat(*t->npc);
+    // Barely slower than the player: a flight gains little, so it is chosen before the first
+    // bite or not at all, and a fight not begun yet wants a wide margin.
+    const bool close_speed = t->npc->dash_speed >= p->base_speed - 1;
+    const float caution = close_speed && fighting_ != t->npc ? 1.5f : 1.0f;
+    // Another animal it cannot beat beside the fight would take the bites meant for this one.
+    const bool beat = CanBeat(*t->npc, caution) && !Guarded(*t);
     const bool outruns = t->npc->dash_speed >= p->base_speed;
     if (!beat && !outruns) {
       goal_ = "fleeing a " + t->key;
+      if (close_speed) flight_from_ = t->npc;
+      fighting_ = nullptr;
       Flee(t->pos);
       return true;
     }
     if (!carrying && t->dist < 6) {
       goal_ = "fighting off a " + t->key;
+      fighting_ = t->npc;
       Hunt(*t, false);
       return true;
     }
@@ -794,8 +818,9 @@ void Autopilot::Hunt(const Seen& prey, bool eat) {
   if (prey.dist < kReach && p->LinkedCount(InterractableType::Enemy) > 0) {
     NPCBehaviour* jaws = InJaws();
     // A bite goes to whatever came into reach last: not to one the mission needs alive, nor to
-    // a big one that would turn on the player.
-    if (jaws && jaws != prey.npc && (Protected(jaws) || !CanBeat(*jaws))) {
+    // a big one that would turn on the player, nor to a body not yet fit to eat (wasted while
+    // the live one bites back).
+    if (jaws && jaws != prey.npc && (jaws->Dead() || Protected(jaws) || !CanBeat(*jaws))) {
       goal_ += " (another is in reach)";
       Reposition();
       return;

@@ -81,7 +81,9 @@ class Autopilot : public wk::Service {
   void Stand() { stick_ = {}; }
   void Wander(const wk::Vec3& centre, float radius);
 
-  bool CanBeat(const NPCBehaviour& npc) const;
+  // `caution` weighs the bites it would take: above 1 for a fight not begun yet that cannot be
+  // left once begun.
+  bool CanBeat(const NPCBehaviour& npc, float caution = 1) const;
   // The animal a bite or a grab would reach now: the last one that came into the player's reach.
   NPCBehaviour* InJaws() const;
   // Something to eat is in reach and the eat button is up.
@@ -142,6 +144,11 @@ class Autopilot : public wk::Service {
     const NPCBehaviour* npc = nullptr;
   };
   std::vector<Danger> dangers_;
+  // An animal about as fast as the player that it runs from: it keeps running until the animal is
+  // well past its calm-down distance, for a turn back to fight costs the bites that kill.
+  const NPCBehaviour* flight_from_ = nullptr;
+  // The one it fights now (compared only, never dereferenced).
+  const NPCBehaviour* fighting_ = nullptr;
   double next_look_ = 0;
   wk::Vec3 pos_{0, 0, 0};
   wk::Vec3 fwd_{0, 0, 1};
