@@ -446,13 +446,6 @@ void Autopilot::Think() {
     wk::Log::Info("autopilot: won at " + std::to_string(int(now)) + " s");
     return;
   }
-  // An advertisement over the game: no thumb gets through, and the game clock may stand.
-  if (wk::Input::Covered() || wk::Time::Delta() <= 0) {
-    goal_ = "waiting for the advertisement";
-    return;
-  }
-  pos_ = p->position();
-  fwd_ = p->transform().forward();
   PlayerStats& st = *p->stats;
   auto share = [&](StatType t) {
     const int m = st.GetMaxValue(t);
@@ -482,6 +475,15 @@ void Autopilot::Think() {
     }
     return;
   }
+  // An advertisement over the game: no thumb gets through, and the game clock may stand. (A
+  // death is read before this: the death's own advertisement, or a bite on the body once it has
+  // closed, stops the game behind the death screen.)
+  if (wk::Input::Covered() || wk::Time::Delta() <= 0) {
+    goal_ = "waiting for the advertisement";
+    return;
+  }
+  pos_ = p->position();
+  fwd_ = p->transform().forward();
   if (now >= next_census_) {
     Census();
     next_census_ = now + 2;
