@@ -28,6 +28,13 @@ inline double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The value below which a share `p` (0..1) of the samples lie, the nearest sample's.
+inline double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
 // "--name value" pairs; false (with the option named on stderr) for one not in `known` or one
 // without its value.
 struct Options {

@@ -14,19 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/scene/World.h"
 #include "support/TestWorld.h"
 
-namespace {
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
-
-}  // namespace
+using bench::Percentile;
 
 int main(int argc, char** argv) {
   int frames = 200, width = 1280, height = 720;

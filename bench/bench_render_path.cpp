@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "platform/core/Log.h"
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/graphics/Camera.h"
@@ -53,13 +54,6 @@ void Place(wk::Entity& cam, const wk::TerrainCollider* t, wk::Vec3 at, wk::Vec3 
   const wk::Vec3 look{toward.x, GroundAt(t, toward.x, toward.z) + toward.y, toward.z};
   cam.transform().set_position(eye);
   cam.transform().LookAt(look);
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
-  return v[i];
 }
 
 }  // namespace
@@ -168,8 +162,8 @@ int main(int argc, char** argv) {
     }
   }
   const double n = double(ms.size());
-  const double median_fps = 1000.0 / Percentile(ms, 0.5);
-  const double low_fps = 1000.0 / Percentile(ms, 0.99);
+  const double median_fps = 1000.0 / bench::Percentile(ms, 0.5);
+  const double low_fps = 1000.0 / bench::Percentile(ms, 0.99);
   std::printf(
       "frames %zu at %dx%d: median %.1f fps, 1%% low %.1f fps; draw calls %.1f (max %d), "
       "triangles %.0f (max %d)\n",
