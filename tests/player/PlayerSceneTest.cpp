@@ -324,3 +324,24 @@ TEST_F(GameScenePlayerTest, StandingStillLetsTheBodySleep) {
 }
 
 }  // namespace
+
+namespace {
+
+// This program plays game after game, one world after another. The first world's ad network has
+// started and loaded an interstitial by the time the second game begins; the second game's start
+// interstitial still closes after its countdown, and its game time runs.
+TEST(GameSceneAfterAnother, StartsWithItsOwnAdNetworkAndIsNotLeftPaused) {
+  for (int game = 1; game <= 2; ++game) {
+    wildkin_testing::ResetStaticData();
+    StaticData::MissionLevel = 0;
+    TestWorld tw;
+    tw.Load(ReadContent("scenes/game.json"), "game");
+    tw.Advance(10);  // real seconds: more than an ad's load and its countdown
+    EXPECT_FLOAT_EQ(wk::Time::Scale(), 1) << "game " << game;
+    EXPECT_GT(wk::Time::Now(), 4) << "game " << game;
+  }
+  wk::Time::SetScale(1);
+  wildkin_testing::ResetStaticData();
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include "game/GameSetup.h"
 #include "game/GameTypes.h"
+#include "platform/ads/AdSdk.h"
 #include "platform/app/AppServices.h"
 #include "platform/core/Paths.h"
 #include "platform/core/Random.h"
@@ -15,6 +16,11 @@ TestWorld::TestWorld(uint64_t seed) {
   wk::App::SetHeadless(true);
   wk::App::ClearOpenedUrls();
   wk::App::ClearQuit();
+  // The ad network lives as long as the program, like the SDK it stands for: one left by an
+  // earlier world is already initialised and may hold a loaded interstitial, so this world's ads
+  // manager would never hear the start it waits for, and the start interstitial it shows would
+  // keep the game paused for good. A new world starts with a new network, as a program run does.
+  wk::AdSdk::Install(nullptr);
   RegisterGameTypes();
   store_ = wk::MakeMemoryStore();
   wk::Prefs::Install(store_.get());
