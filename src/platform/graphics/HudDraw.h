@@ -87,6 +87,35 @@ std::vector<Vec2> ClipHalfPlane(const std::vector<Vec2>& poly, Vec2 point, Vec2 
 std::vector<std::vector<Vec2>> FillPieces(const std::vector<Vec2>& poly, const Rect& r, int method,
                                           int origin, float amount);
 float PolygonArea(const std::vector<Vec2>& poly);
+
+// Calls emit(a, b, c) for the n - 2 triangles of a convex polygon of n points (indices into it,
+// in the polygon's winding): the largest triangle first (points 0, n/3, 2n/3), then each chain of
+// the rim left over split at its middle point, and so on down to the rim. A fan from one point
+// covers the same pixels, but as slivers that all meet at that point; a software rasterizer
+// shades the blocks each sliver touches, so a fan of a round shape costs it several times the
+// shape's area, and these triangles about once.
+template <class Emit>
+void ForEachBalancedTriangle(int n, Emit&& emit) {
+  if (n < 3) return;
+  struct Chain {
+    int a, b;  // rim points a, a + 1, ..., b (taken modulo n)
+  };
+  Chain stack[64];
+  int top = 0;
+  const int b = n / 3, c = (2 * n) / 3;
+  emit(0, b, c);
+  stack[top++] = {c, n};
+  stack[top++] = {b, c};
+  stack[top++] = {0, b};
+  while (top > 0) {
+    const Chain ch = stack[--top];
+    if (ch.b - ch.a < 2) continue;
+    const int m = (ch.a + ch.b) / 2;
+    emit(ch.a % n, m % n, ch.b % n);
+    stack[top++] = {m, ch.b};
+    stack[top++] = {ch.a, m};
+  }
+}
 }  // namespace hud
 
 }  // namespace wk

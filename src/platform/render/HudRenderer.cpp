@@ -67,6 +67,27 @@ std::vector<unsigned char> ReadFile(const char* path) {
 // when ImGui's own backend draws the list.
 void WayMarker(const ImDrawList*, const ImDrawCmd*) {}
 
+// ImGui fills a convex polygon of n points as a fan from its first point, writing those
+// (n - 2) * 3 indices first (its anti-aliased rim's come after). Gives the inside balanced
+// triangles over the same points instead: the same pixels, far fewer blocks for the rasterizer
+// to shade. Leaves indices that are not the fan expected as they are.
+void BalanceFill(ImDrawList* dl, int first_index, int n) {
+  if (n < 4 || dl->IdxBuffer.Size < first_index + (n - 2) * 3) return;
+  ImDrawIdx* idx = dl->IdxBuffer.Data + first_index;
+  const int apex = idx[0], step = int(idx[1]) - apex;
+  if (step != 1 && step != 2) return;
+  for (int i = 2; i < n; ++i) {
+    const ImDrawIdx* t = idx + (i - 2) * 3;
+    if (t[0] != apex || t[1] != apex + step * (i - 1) || t[2] != apex + step * i) return;
+  }
+  hud::ForEachBalancedTriangle(n, [&](int a, int b, int c) {
+    idx[0] = ImDrawIdx(apex + step * a);
+    idx[1] = ImDrawIdx(apex + step * b);
+    idx[2] = ImDrawIdx(apex + step * c);
+    idx += 3;
+  });
+}
+
 constexpr const char* kHudVertex = R"(
 layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
@@ -374,7 +395,9 @@ void HudRenderer::Draw(const HudList& list, ImDrawList* dl) {
       SetWay(dl, Way::Plain);
       const ImDrawListFlags flags = dl->Flags;
       if (c.joined) dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
+      const int first_index = dl->IdxBuffer.Size;
       dl->AddConvexPolyFilled(pts.data(), int(pts.size()), colour);
+      BalanceFill(dl, first_index, int(pts.size()));
       dl->Flags = flags;
       continue;
     }
@@ -388,11 +411,11 @@ void HudRenderer::Draw(const HudList& list, ImDrawList* dl) {
       const HudPoint& hp = list.points[c.first + uint32_t(reverse ? n - 1 - i : i)];
       dl->PrimWriteVtx({hp.pos.x, hp.pos.y}, {hp.uv.x, hp.uv.y}, colour);
     }
-    for (int i = 1; i + 1 < n; ++i) {
-      dl->PrimWriteIdx(base);
-      dl->PrimWriteIdx(ImDrawIdx(base + i));
-      dl->PrimWriteIdx(ImDrawIdx(base + i + 1));
-    }
+    hud::ForEachBalancedTriangle(n, [&](int a, int b, int c) {
+      dl->PrimWriteIdx(ImDrawIdx(base + a));
+      dl->PrimWriteIdx(ImDrawIdx(base + b));
+      dl->PrimWriteIdx(ImDrawIdx(base + c));
+    });
     dl->PopTextureID();
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
@@ -236,5 +237,38 @@ TEST(HudGeometry, ClippingThroughACornerLeavesNoRepeatedPoint) {
   EXPECT_NEAR(wk::hud::PolygonArea(half), 0.5f, 1e-5f);
   EXPECT_TRUE(wk::hud::ClipHalfPlane(square, {2, 0}, {1, 0}).empty());
 }
+
+// The balanced triangles of a convex polygon cover it exactly once: n - 2 of them, each wound
+// as the polygon, their areas adding up to its area, and no point more often than its share
+// (a fan from point 0 would touch it n - 2 times).
+class BalancedTriangles : public testing::TestWithParam<int> {};
+
+TEST_P(BalancedTriangles, CoverTheConvexPolygonOnce) {
+  const int n = GetParam();
+  std::vector<wk::Vec2> poly;
+  for (int i = 0; i < n; ++i)
+    poly.push_back({std::cos(2 * kPi * float(i) / float(n)) * 50,
+                    std::sin(2 * kPi * float(i) / float(n)) * 30});
+  int triangles = 0;
+  float area = 0;
+  std::vector<int> uses(size_t(n), 0);
+  wk::hud::ForEachBalancedTriangle(n, [&](int a, int b, int c) {
+    ++triangles;
+    for (int k : {a, b, c}) {
+      ASSERT_TRUE(k >= 0 && k < n) << k;
+      ++uses[size_t(k)];
+    }
+    const float t = wk::hud::PolygonArea({poly[size_t(a)], poly[size_t(b)], poly[size_t(c)]});
+    EXPECT_GT(t, 0) << a << " " << b << " " << c;
+    area += t;
+  });
+  EXPECT_EQ(triangles, std::max(n - 2, 0));
+  if (n >= 3) {
+    EXPECT_NEAR(area, wk::hud::PolygonArea(poly), 1e-3f * wk::hud::PolygonArea(poly));
+    EXPECT_LE(*std::max_element(uses.begin(), uses.end()), 2 + 2 * int(std::log2(float(n))));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BalancedTriangles, testing::Values(2, 3, 4, 5, 7, 28, 72, 1000));
 
 }  // namespace
