@@ -135,6 +135,7 @@ class NPCBehaviour : public Food, public IAnimal {
   // A pooled animal keeps isDead from its former life until its first hit; alive again it is
   // not dead to the player.
   bool IsDead() const override { return isDead && hp <= 0; }
+  bool HasHealth() const override { return hp > 0; }
   void SetIsGrap(bool v) override { isGrap = v; }
   void SetStay(bool v) override { Stay = v; }
   wk::Rigidbody* Body() override { return rb(); }

@@ -362,13 +362,13 @@ void Autopilot::TapEat() {
   next_tap_ = now + 0.4;
 }
 
-NPCBehaviour* Autopilot::InJaws() const {
+NPCBehaviour* Autopilot::InJaws(bool bite) const {
   const PlayerController* p = PlayerController::Instance();
   if (!p) return nullptr;
   for (auto it = p->linked_ojects.rbegin(); it != p->linked_ojects.rend(); ++it) {
     IInterractable* x = it->Get();
     if (!x || x->interractale_type() != InterractableType::Enemy) continue;
-    if (auto* n = dynamic_cast<NPCBehaviour*>(it->mb())) return n;
+    if (auto* n = dynamic_cast<NPCBehaviour*>(it->mb()); n && (!bite || n->HasHealth())) return n;
   }
   return nullptr;
 }
@@ -818,11 +818,10 @@ void Autopilot::Hunt(const Seen& prey, bool eat) {
   PlayerController* p = PlayerController::Instance();
   const double now = wk::Time::Now();
   if (prey.dist < kReach && p->LinkedCount(InterractableType::Enemy) > 0) {
-    NPCBehaviour* jaws = InJaws();
-    // A bite goes to whatever came into reach last: not to one the mission needs alive, nor to
-    // a big one that would turn on the player, nor to a body not yet fit to eat (wasted while
-    // the live one bites back).
-    if (jaws && jaws != prey.npc && (jaws->Dead() || Protected(jaws) || !CanBeat(*jaws))) {
+    NPCBehaviour* jaws = InJaws(/*bite=*/true);
+    // A bite goes to the living animal that came into reach last: not to one the mission needs
+    // alive, nor to a big one that would turn on the player.
+    if (jaws && jaws != prey.npc && (Protected(jaws) || !CanBeat(*jaws))) {
       goal_ += " (another is in reach)";
       Reposition();
       return;
@@ -846,7 +845,7 @@ void Autopilot::GrabAnimal(const Seen& prey) {
   PlayerController* p = PlayerController::Instance();
   const double now = wk::Time::Now();
   if (prey.dist < kReach && p->LinkedCount(InterractableType::Enemy) > 0) {
-    NPCBehaviour* jaws = InJaws();
+    NPCBehaviour* jaws = InJaws(/*bite=*/false);
     if (jaws && jaws != prey.npc &&
         (jaws->task_key.empty() || jaws->task_key.front() != prey.key)) {
       goal_ += " (another is in reach)";

@@ -84,8 +84,9 @@ class Autopilot : public wk::Service {
   // `caution` weighs the bites it would take: above 1 for a fight not begun yet that cannot be
   // left once begun.
   bool CanBeat(const NPCBehaviour& npc, float caution = 1) const;
-  // The animal a bite or a grab would reach now: the last one that came into the player's reach.
-  NPCBehaviour* InJaws() const;
+  // The animal a grab would reach now: the last one that came into the player's reach; with
+  // `bite`, the one a bite would reach: the last living one.
+  NPCBehaviour* InJaws(bool bite) const;
   // Something to eat is in reach and the eat button is up.
   bool EatInReach() const;
   void TapEat();

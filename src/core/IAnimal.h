@@ -36,6 +36,9 @@ class IAnimal {
   virtual void TakeAbsolve() {}
   // `isDead`: killed and not yet back from the pool.
   virtual bool IsDead() const { return false; }
+  // Has health left, so damage can hurt it. Not a killed animal (whatever its carcass reports),
+  // nor one placed in the world that was never started (its health is still 0).
+  virtual bool HasHealth() const { return true; }
   virtual void SetIsGrap(bool) {}
   virtual void SetStay(bool) {}
   // The parts a carried animal has switched off: its body, its animations, its health bar.

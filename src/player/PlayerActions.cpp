@@ -85,11 +85,11 @@ IAnimal* PlayerController::GrabbedAnimal() const {
   return c ? dynamic_cast<IAnimal*>(c) : nullptr;
 }
 
-IAnimal* PlayerController::LastEnemy() {
+IAnimal* PlayerController::LastEnemy(bool with_health) {
   for (auto it = linked_ojects.rbegin(); it != linked_ojects.rend(); ++it) {
     IInterractable* x = it->Get();
     if (!x || x->interractale_type() != InterractableType::Enemy) continue;
-    if (IAnimal* a = AnimalOf(x)) return a;
+    if (IAnimal* a = AnimalOf(x); a && (!with_health || a->HasHealth())) return a;
   }
   return nullptr;
 }
@@ -97,7 +97,10 @@ IAnimal* PlayerController::LastEnemy() {
 void PlayerController::Attack() {
   if (!stats || stats->GetCurrentValue(StatType::energy) < 5) return;
   stats->AddValue(StatType::energy, -5);
-  IAnimal* target = LastEnemy();
+  // The bite is for a living animal. A body in reach that still reports Enemy (a kill whose
+  // carcass may not be eaten, an animal set down but never started) takes no damage, and taking
+  // the bite would leave the animal that fights the player unhurt.
+  IAnimal* target = LastEnemy(/*with_health=*/true);
   if (wk::Animator* a = anim.Get()) a->SetTrigger("Attack");
   PlaySound(attack_snd);
   if (!target) return;

@@ -192,8 +192,9 @@ class PlayerController : public wk::Component {
   wk::Routine cr_RegenHPConsume();
   wk::Routine cr_sleepTime();
   wk::Routine cr_AllyPopupInfoTimer();
-  // The last entry of linked_ojects of kind Enemy that is an animal: the one that came last.
-  IAnimal* LastEnemy();
+  // The last entry of linked_ojects of kind Enemy that is an animal: the one that came last; with
+  // `with_health`, the last one that damage can still hurt.
+  IAnimal* LastEnemy(bool with_health = false);
   void ShowAllyButton(const wk::AssetRef& face);
   void BlockAttack(bool block);
   static void ShowSleepButton(bool show);

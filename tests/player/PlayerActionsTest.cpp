@@ -49,8 +49,8 @@ class TestAlly : public wk::Component, public IInterractable, public IAlly {
 
 // The player with its searcher and the carry point at its snout, the HUD the actions touch (attack
 // button with its cooldown fill, ally, sleep button and image, popup, stick), the main controller,
-// two zebras and a berry out of reach (tests bring them in by hand), a den and a tamable animal
-// far to the east.
+// two zebras, a third one set down but never started (as a spawn zone leaves its animals) and a
+// berry out of reach (tests bring them in by hand), a den and a tamable animal far to the east.
 constexpr const char* kScene = R"({"entities":[
   {"name":"Ground","layer":12,"position":[0,-0.5,0],
    "components":[{"type":"BoxCollider","size":[400,1,400]}]},
@@ -79,6 +79,7 @@ constexpr const char* kScene = R"({"entities":[
      "sleepButton":"Hud/Sleep","sleepImage":"Hud/SleepImage"}]},
   {"name":"Z1","template":"animals/Zebra","position":[40,0,0]},
   {"name":"Z2","template":"animals/Zebra","position":[-40,0,0]},
+  {"name":"Z3","template":"animals/Zebra","position":[0,0,40]},
   {"name":"Berry","position":[0,0,60],"components":[{"type":"Food","type_of_food":2,
      "values":[{"type":1,"value":15}]}]},
   {"name":"Den","layer":11,"position":[0,1,-80],"components":[{"type":"BoxCollider",
@@ -267,6 +268,50 @@ TEST_F(ActionsTest, DeadLastEnteredEnemyIsNotGrabbed) {
   EXPECT_TRUE(player->grabing);
   EXPECT_EQ(grabs, 1);
 }
+
+// Bodies that still report Enemy when they come into reach after a living animal: a kill whose
+// carcass may not be eaten, and an animal set down in the world but never started (health 0).
+struct BodyCase {
+  const char* name;
+  const char* entity;
+  bool killed;
+};
+
+class BodyInReachTest : public ActionsTest, public ::testing::WithParamInterface<BodyCase> {};
+
+TEST_P(BodyInReachTest, TheBiteGoesToTheLivingAnimalAndPassesOverTheBody) {
+  const BodyCase& c = GetParam();
+  NPCBehaviour* body = Npc(c.entity);
+  if (c.killed) {
+    body->eatable_corpse = false;
+    body->TakeDamage(1000);
+  }
+  ASSERT_EQ(body->HP(), 0);
+  ASSERT_EQ(body->interractale_type(), InterractableType::Enemy);
+  std::vector<NPCBehaviour*> hit;
+  player->OnAttackEnemy.Subscribe(subs, [&](NPCBehaviour* n) { hit.push_back(n); });
+  Enter("Z1");
+  Enter(c.entity);  // the body came into reach last
+  SetEnergy(30);
+  player->Attack();
+  EXPECT_EQ(Npc("Z1")->HP(), 40) << "3 x damage level 1 + 17 = 20 to the living zebra";
+  ASSERT_EQ(hit.size(), 1u);
+  EXPECT_EQ(hit[0], Npc("Z1"));
+
+  // The body alone in reach: the bite is spent on nothing, as with nobody in range.
+  searcher->Exit(*tw.Find("Z1"));
+  player->Attack();
+  tw.Frames(6);
+  EXPECT_EQ(Energy(), 20);
+  EXPECT_EQ(player->anim->CurrentStateName(0), "Attack1");
+  EXPECT_EQ(hit.size(), 1u);
+  EXPECT_EQ(Npc("Z1")->HP(), 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BodyInReachTest,
+                         ::testing::Values(BodyCase{"KilledNotToBeEaten", "Z2", true},
+                                           BodyCase{"NeverStarted", "Z3", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ActionsTest, PoseFreezesHalfASecondAfterTheGrab) {
   Enter("Z1");
