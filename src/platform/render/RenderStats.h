@@ -7,9 +7,13 @@ struct RenderStats {
   int draw_calls = 0;
   int instances = 0;
   int triangles = 0;
+  // Terrain chunks outside the view or beyond their layer's distance.
   int culled_chunks = 0;
-  int shadow_draw_calls = 0;  // of draw_calls, those into the sun's shadow map  // terrain chunks
-                              // outside the view or beyond their layer's distance
+  // Of draw_calls, instances and triangles: those into the sun's shadow map, and the terrain's.
+  int shadow_draw_calls = 0;
+  int shadow_instances = 0;
+  int shadow_triangles = 0;
+  int terrain_triangles = 0;
 };
 
 }  // namespace wk

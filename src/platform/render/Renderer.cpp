@@ -481,10 +481,12 @@ bool Renderer::DrawShadowMap(const SceneDrawList& s) {
   glScissor(1, 1, kShadowMapSize - 2, kShadowMapSize - 2);
   depth_.Use();
   depth_.Set("u_view_proj", light);
-  const int draws = stats_.draw_calls;
+  const RenderStats before = stats_;
   DrawShapeList(s.opaque, Pick::Casters);
   DrawShapeList(s.casters, Pick::Casters);
-  stats_.shadow_draw_calls = stats_.draw_calls - draws;
+  stats_.shadow_draw_calls = stats_.draw_calls - before.draw_calls;
+  stats_.shadow_instances = stats_.instances - before.instances;
+  stats_.shadow_triangles = stats_.triangles - before.triangles;
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -671,6 +673,7 @@ void Renderer::DrawTerrainPieces(bool shadowed) {
     scratch_.clear();
     scratch_.push_back(p.instance);
     DrawInstances(*p.mesh, scratch_);
+    stats_.terrain_triangles += p.mesh->triangles;
   }
 }
 
