@@ -540,7 +540,7 @@ bool Autopilot::Survive() {
       flight_from_ = nullptr;
     } else {
       goal_ = "fleeing a " + chaser->key + " (keeping away)";
-      Flee(chaser->pos);
+      Flee(chaser->pos, CarryBend(*chaser->npc));
       return true;
     }
   }
@@ -557,7 +557,7 @@ bool Autopilot::Survive() {
       goal_ = "fleeing a " + t->key;
       if (close_speed) flight_from_ = t->npc;
       fighting_ = nullptr;
-      Flee(t->pos);
+      Flee(t->pos, CarryBend(*t->npc));
       return true;
     }
     if (!carrying && t->dist < 6) {
@@ -862,9 +862,25 @@ void Autopilot::GrabAnimal(const Seen& prey) {
   WalkTo(prey.pos, 1.5f);
 }
 
+// How far a flight from `chaser` may bend toward the zone an animal is carried to: the bend that
+// still leaves the chaser falling behind (a pursuer runs straight at the player, so the gap grows
+// while the player's speed along the line between them beats the chaser's), with some to spare.
+// 0 when nothing is carried to a zone, or the chaser is not slower.
+float Autopilot::CarryBend(const NPCBehaviour& chaser) const {
+  const PlayerController* p = PlayerController::Instance();
+  const TaskController* tc = TaskController::Instance();
+  if (!p || !tc || !p->grabing || tc->current_index == 0) return 0;
+  const TaskAction kind = tc->current_task.action_req;
+  if (kind != TaskAction::Bring && kind != TaskAction::Take) return 0;
+  if (p->base_speed <= 0 || chaser.dash_speed >= p->base_speed) return 0;
+  return 0.75f * std::acos(chaser.dash_speed / p->base_speed);
+}
+
 // Straight away from what it flees and from every other animal it cannot beat nearby, turning
 // aside where the way is blocked: a route planned around would lose the few metres it has.
-void Autopilot::Flee(const wk::Vec3& from) {
+// Carrying to a zone, it bends toward the zone by up to `bend` radians: still away from a slower
+// chaser, but around it, so the carry ends at the zone instead of at the edge of the world.
+void Autopilot::Flee(const wk::Vec3& from, float bend) {
   wk::Vec3 away = pos_ - from;
   away.y = 0;
   if (glm::length(away) < 0.01f) away = -fwd_;
@@ -878,6 +894,18 @@ void Autopilot::Flee(const wk::Vec3& from) {
   away.y = 0;
   if (glm::length(away) < 0.01f) away = -fwd_;
   away = glm::normalize(away);
+  if (bend > 0) {
+    wk::Vec3 to = ZoneCentre() - pos_;
+    to.y = 0;
+    if (glm::length(to) > 0.01f) {
+      to = glm::normalize(to);
+      // The signed angle from `away` to the zone, about the up axis (the turn below's sense).
+      const float off = std::atan2(away.x * to.z - away.z * to.x, glm::dot(away, to));
+      const float r = std::clamp(off, -bend, bend);
+      away = wk::Vec3(away.x * std::cos(r) - away.z * std::sin(r), 0,
+                      away.x * std::sin(r) + away.z * std::cos(r));
+    }
+  }
   autopilot::NavGrid* grid = Grid();
   for (float turn : {0.0f, 35.0f, -35.0f, 70.0f, -70.0f, 110.0f, -110.0f}) {
     const float r = glm::radians(turn);

@@ -76,7 +76,8 @@ class Autopilot : public wk::Service {
   void WalkTo(const wk::Vec3& target, float arrive, float speed = 1);
   void Hunt(const Seen& prey, bool eat);
   void GrabAnimal(const Seen& prey);
-  void Flee(const wk::Vec3& from);
+  void Flee(const wk::Vec3& from, float bend = 0);
+  float CarryBend(const NPCBehaviour& chaser) const;
   void Tap(const char* key);
   void Stand() { stick_ = {}; }
   void Wander(const wk::Vec3& centre, float radius);
