@@ -357,6 +357,53 @@ std::vector<std::vector<Vec2>> FillPieces(const std::vector<Vec2>& poly, const R
   return pieces;
 }
 
+namespace {
+
+bool PlainFill(const HudCommand& c) {
+  return c.kind == HudCommand::Kind::Fill && c.sprite.empty();
+}
+
+bool SamePolygon(const HudList& list, const HudCommand& a, const HudCommand& b) {
+  if (a.count != b.count) return false;
+  for (uint32_t i = 0; i < a.count; ++i)
+    if (list.points[a.first + i].pos != list.points[b.first + i].pos) return false;
+  return true;
+}
+
+}  // namespace
+
+void MergeStackedFills(HudList& list) {
+  std::vector<HudCommand>& cmds = list.commands;
+  size_t kept = 0;
+  for (size_t i = 0; i < cmds.size(); ++i) {
+    if (kept > 0) {
+      HudCommand& below = cmds[kept - 1];
+      const HudCommand& above = cmds[i];
+      if (PlainFill(below) && PlainFill(above) && below.joined == above.joined &&
+          below.color.r == above.color.r && below.color.g == above.color.g &&
+          below.color.b == above.color.b && SamePolygon(list, below, above)) {
+        const float a = std::clamp(below.color.a, 0.0f, 1.0f);
+        const float b = std::clamp(above.color.a, 0.0f, 1.0f);
+        below.color.a = 1 - (1 - a) * (1 - b);
+        continue;
+      }
+    }
+    if (kept != i) cmds[kept] = cmds[i];
+    ++kept;
+  }
+  cmds.resize(kept);
+}
+
+void MarkHiddenInsides(HudList& list) {
+  std::vector<HudCommand>& cmds = list.commands;
+  for (size_t i = 0; i < cmds.size(); ++i) {
+    HudCommand& c = cmds[i];
+    if (!PlainFill(c) || c.joined) continue;
+    for (size_t j = i + 1; j < cmds.size() && !c.rim_only; ++j)
+      c.rim_only = PlainFill(cmds[j]) && cmds[j].color.a >= 1 && SamePolygon(list, c, cmds[j]);
+  }
+}
+
 float PolygonArea(const std::vector<Vec2>& poly) {
   float a = 0;
   for (size_t i = 0; i < poly.size(); ++i) {
@@ -408,6 +455,8 @@ void BuildHud(const std::vector<DrawItem>& items, const std::vector<TextDraw>& w
   for (const DrawItem& item : items)
     if (!item.world_space) b.Item(item, screen_map);
   b.FlushBadges(nullptr);
+  hud::MergeStackedFills(out);
+  hud::MarkHiddenInsides(out);
 }
 
 }  // namespace wk

@@ -34,6 +34,9 @@ struct HudCommand {
   // Fill: one of several pieces that meet edge to edge (a radial fill). Drawn without the soft
   // anti-aliased rim, which would show as a seam where two translucent pieces overlap.
   bool joined = false;
+  // Fill: a later opaque plain fill of exactly this polygon covers its inside, so only its soft
+  // anti-aliased rim can show: drawn as that rim alone (the same pixels, fewer to blend).
+  bool rim_only = false;
   // Text: the box (Y down) it is aligned in, size in pixels of a line.
   Vec2 box_min{0}, box_max{0};
   std::string_view text;
@@ -72,7 +75,8 @@ struct HudContext {
 };
 
 // Appends the commands of the UI draw list (in its order: world canvases first, then world
-// texts, then the screen canvases).
+// texts, then the screen canvases), then tidies them with hud::MergeStackedFills and
+// hud::MarkHiddenInsides.
 void BuildHud(const std::vector<DrawItem>& items, const std::vector<TextDraw>& world_texts,
               const HudContext& ctx, HudList& out);
 
@@ -87,6 +91,15 @@ std::vector<Vec2> ClipHalfPlane(const std::vector<Vec2>& poly, Vec2 point, Vec2 
 std::vector<std::vector<Vec2>> FillPieces(const std::vector<Vec2>& poly, const Rect& r, int method,
                                           int origin, float amount);
 float PolygonArea(const std::vector<Vec2>& poly);
+
+// Two plain fills of exactly the same polygon and colour drawn one right after the other (a
+// stick's translucent image under its own base ring) become one of the alpha of both together,
+// 1 - (1 - a)(1 - b): the same colour to within a level of the 8-bit blend, half the pixels.
+void MergeStackedFills(HudList& list);
+// Sets rim_only on every anti-aliased plain fill whose polygon a later opaque plain fill repeats
+// exactly (a full bar over its dark background): that fill's inside is painted over whatever it
+// held, so it is the same picture to the pixel.
+void MarkHiddenInsides(HudList& list);
 
 // Calls emit(a, b, c) for the n - 2 triangles of a convex polygon of n points (indices into it,
 // in the polygon's winding): the largest triangle first (points 0, n/3, 2n/3), then each chain of

@@ -88,6 +88,21 @@ void BalanceFill(ImDrawList* dl, int first_index, int n) {
   });
 }
 
+// Takes the inside's fan (the first (n - 2) * 3 indices ImGui wrote for an anti-aliased fill)
+// out again, keeping the rim's indices after it; left whole when they are not that fan.
+void DropInside(ImDrawList* dl, int first_index, int n) {
+  const int inside = (n - 2) * 3, rim = n * 6;
+  if (n < 3 || dl->IdxBuffer.Size != first_index + inside + rim) return;
+  ImDrawIdx* idx = dl->IdxBuffer.Data + first_index;
+  const int apex = idx[0];
+  for (int i = 2; i < n; ++i) {
+    const ImDrawIdx* t = idx + (i - 2) * 3;
+    if (t[0] != apex || t[1] != apex + 2 * (i - 1) || t[2] != apex + 2 * i) return;
+  }
+  std::copy(idx + inside, idx + inside + rim, idx);
+  dl->PrimUnreserve(inside, 0);
+}
+
 constexpr const char* kHudVertex = R"(
 layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
@@ -397,7 +412,10 @@ void HudRenderer::Draw(const HudList& list, ImDrawList* dl) {
       if (c.joined) dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
       const int first_index = dl->IdxBuffer.Size;
       dl->AddConvexPolyFilled(pts.data(), int(pts.size()), colour);
-      BalanceFill(dl, first_index, int(pts.size()));
+      if (c.rim_only && (dl->Flags & ImDrawListFlags_AntiAliasedFill))
+        DropInside(dl, first_index, int(pts.size()));
+      else
+        BalanceFill(dl, first_index, int(pts.size()));
       dl->Flags = flags;
       continue;
     }

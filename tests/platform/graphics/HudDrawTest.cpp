@@ -272,3 +272,99 @@ TEST_P(BalancedTriangles, CoverTheConvexPolygonOnce) {
 INSTANTIATE_TEST_SUITE_P(Sizes, BalancedTriangles, testing::Values(2, 3, 4, 5, 7, 28, 72, 1000));
 
 }  // namespace
+
+namespace {
+
+// A command for the tidying rules: a fill of one of two squares (0 or 1), or a text.
+struct Cmd {
+  int square = 0;  // -1: a text
+  float r = 1, a = 1;
+  bool sprite = false, joined = false;
+};
+
+wk::HudList ListOf(const std::vector<Cmd>& cmds) {
+  wk::HudList list;
+  for (const Cmd& c : cmds) {
+    wk::HudCommand h;
+    if (c.square < 0) {
+      h.kind = wk::HudCommand::Kind::Text;
+    } else {
+      h.first = uint32_t(list.points.size());
+      h.count = 4;
+      const float o = 10.0f * float(c.square);
+      for (wk::Vec2 p : {wk::Vec2(0, 0), wk::Vec2(8, 0), wk::Vec2(8, 8), wk::Vec2(0, 8)})
+        list.points.push_back({p + wk::Vec2(o, 0), {}});
+    }
+    h.color = {c.r, 0.5f, 0.5f, c.a};
+    if (c.sprite) h.sprite = "ui/coin";
+    h.joined = c.joined;
+    list.commands.push_back(h);
+  }
+  return list;
+}
+
+struct TidyCase {
+  const char* name;
+  std::vector<Cmd> in;
+  std::vector<float> alphas;  // of the commands left after merging
+  std::vector<bool> rim_only;
+  friend void PrintTo(const TidyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TidyRules : public testing::TestWithParam<TidyCase> {};
+
+TEST_P(TidyRules, MergeStackedFillsAndMarkHiddenInsides) {
+  const TidyCase& t = GetParam();
+  wk::HudList list = ListOf(t.in);
+  wk::hud::MergeStackedFills(list);
+  wk::hud::MarkHiddenInsides(list);
+  ASSERT_EQ(list.commands.size(), t.alphas.size());
+  for (size_t i = 0; i < t.alphas.size(); ++i) {
+    EXPECT_NEAR(list.commands[i].color.a, t.alphas[i], 1e-5f) << i;
+    EXPECT_EQ(list.commands[i].rim_only, t.rim_only[i]) << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TidyRules,
+    testing::Values(
+        TidyCase{"same_square_same_colour_merge", {{0, 1, 0.25f}, {0, 1, 0.16f}}, {0.37f}, {false}},
+        TidyCase{
+            "three_in_a_row_merge", {{0, 1, 0.5f}, {0, 1, 0.5f}, {0, 1, 0.5f}}, {0.875f}, {false}},
+        TidyCase{"other_colour_stays",
+                 {{0, 1, 0.25f}, {0, 0.5f, 0.16f}},
+                 {0.25f, 0.16f},
+                 {false, false}},
+        TidyCase{
+            "other_square_stays", {{0, 1, 0.25f}, {1, 1, 0.16f}}, {0.25f, 0.16f}, {false, false}},
+        TidyCase{"a_text_between_keeps_both",
+                 {{0, 1, 0.25f}, {-1}, {0, 1, 0.16f}},
+                 {0.25f, 1, 0.16f},
+                 {false, false, false}},
+        TidyCase{"sprites_stay",
+                 {{0, 1, 0.25f, true}, {0, 1, 0.16f, true}},
+                 {0.25f, 0.16f},
+                 {false, false}},
+        TidyCase{"opaque_over_the_same_square_hides_the_inside",
+                 {{0, 0.2f, 0.5f}, {1, 1, 1}, {0, 1, 1}},
+                 {0.5f, 1, 1},
+                 {true, false, false}},
+        TidyCase{"translucent_over_hides_nothing",
+                 {{0, 0.2f, 0.5f}, {0, 1, 0.9f}},
+                 {0.5f, 0.9f},
+                 {false, false}},
+        TidyCase{"opaque_elsewhere_hides_nothing",
+                 {{0, 0.2f, 0.5f}, {1, 1, 1}},
+                 {0.5f, 1},
+                 {false, false}},
+        TidyCase{"an_opaque_sprite_may_be_see_through",
+                 {{0, 0.2f, 0.5f}, {0, 1, 1, true}},
+                 {0.5f, 1},
+                 {false, false}},
+        TidyCase{"joined_pieces_have_no_rim",
+                 {{0, 0.2f, 0.5f, false, true}, {0, 1, 1}},
+                 {0.5f, 1},
+                 {false, false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
