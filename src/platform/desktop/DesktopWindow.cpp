@@ -16,6 +16,7 @@
 #include "platform/desktop/SdlKeys.h"
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/HudDraw.h"
+#include "platform/graphics/RenderScale.h"
 #include "platform/graphics/SceneDraw.h"
 #include "platform/input/Input.h"
 #include "platform/render/Gl.h"
@@ -41,14 +42,15 @@ int MultisamplesWanted(int configured) {
   return samples >= 2 && samples <= 16 ? samples : 0;
 }
 
-// The stored setting "RenderScale": the share of the window's pixels the 3D world is drawn at,
-// in percent (50..100), scaled up to the window; the HUD stays sharp at full size. A software
-// renderer's frame costs about its pixel count. WILDKIN_RENDER_SCALE overrides it for one run.
-int RenderScaleWanted() {
-  int percent = 100;
-  if (Prefs::Installed()) percent = Prefs::GetInt("RenderScale", percent);
-  if (const char* env = std::getenv("WILDKIN_RENDER_SCALE"); env && *env) percent = std::atoi(env);
-  return std::clamp(percent, 50, 100);
+// The stored setting "RenderScale": a percent (50..100) of the window's size the world is drawn
+// at, or auto (0, or nothing stored; see RenderScale.h). WILDKIN_RENDER_SCALE overrides it for
+// one run ("auto" or a percent).
+int RenderScaleSetting() {
+  int setting = kRenderScaleAuto;
+  if (Prefs::Installed()) setting = Prefs::GetInt("RenderScale", kRenderScaleAuto);
+  if (const char* env = std::getenv("WILDKIN_RENDER_SCALE"); env && *env)
+    setting = ParseRenderScale(env);
+  return setting;
 }
 
 // The mouse is pointer 0; fingers get 1, 2, ... while they touch, so a finger never shares an id
@@ -77,45 +79,9 @@ struct DesktopWindow::Impl {
   bool screenshot_requested = false;
   double hud_ms = 0;  // the last HUD's drawing, with WindowConfig::time_hud
   int drawn_w = 0, drawn_h = 0;
-  // The world drawn at a reduced size, then scaled up (RenderScale below 100).
-  int render_percent = 100;
-  GLuint scaled_fbo = 0, scaled_color = 0, scaled_depth = 0;
-  int scaled_w = 0, scaled_h = 0;
-
-  void ReleaseScaled() {
-    if (scaled_fbo) glDeleteFramebuffers(1, &scaled_fbo);
-    if (scaled_color) glDeleteRenderbuffers(1, &scaled_color);
-    if (scaled_depth) glDeleteRenderbuffers(1, &scaled_depth);
-    scaled_fbo = scaled_color = scaled_depth = 0;
-    scaled_w = scaled_h = 0;
-  }
-  // The framebuffer to draw the world into at w × h, made or resized as needed; 0 when it cannot
-  // be made (then the world is drawn at full size).
-  GLuint ScaledTarget(int w, int h) {
-    if (scaled_fbo && scaled_w == w && scaled_h == h) return scaled_fbo;
-    ReleaseScaled();
-    glGenFramebuffers(1, &scaled_fbo);
-    glGenRenderbuffers(1, &scaled_color);
-    glGenRenderbuffers(1, &scaled_depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, scaled_color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, scaled_depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, scaled_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaled_color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaled_depth);
-    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!ok) {
-      Log::Error("RenderScale: the driver refuses the smaller framebuffer; drawing at full size");
-      ReleaseScaled();
-      render_percent = 100;
-      return 0;
-    }
-    scaled_w = w;
-    scaled_h = h;
-    return scaled_fbo;
-  }
+  // The share of the window the world is drawn at, and when the last frame began.
+  RenderScaleGovernor scale;
+  Uint64 frame_began = 0;
   // F3: a small frames-per-second readout, refreshed twice a second.
   bool show_fps = false;
   // The scene last drawn (the instance id of its first root: ids are never reused), and whether
@@ -313,10 +279,14 @@ bool DesktopWindow::Open(const WindowConfig& config) {
   im.imgui_started = true;
   im.hud.EnsureFonts(im.Drawable());
 
-  im.render_percent = RenderScaleWanted();
-  if (im.render_percent < 100)
-    Log::Info("RenderScale: the world is drawn at " + std::to_string(im.render_percent) +
+  const int scale_setting = RenderScaleSetting();
+  im.scale.Configure(scale_setting, gl_renderer && IsSoftwareRenderer(gl_renderer));
+  if (im.scale.adaptive())
+    Log::Info("RenderScale: auto on a software renderer, the world's size follows the frame time");
+  else if (im.scale.percent() < 100)
+    Log::Info("RenderScale: the world is drawn at " + std::to_string(im.scale.percent()) +
               " % of the window's size");
+  im.frame_began = 0;
   if (!im.renderer.Init()) {
     Close();
     return false;
@@ -330,7 +300,6 @@ void DesktopWindow::Close() {
   Impl& im = *impl_;
   if (im.context) SDL_GL_MakeCurrent(im.window, im.context);
   im.hud.ReleaseTextures();
-  im.ReleaseScaled();
   im.renderer.Shutdown();
   if (im.imgui_started) {
     ImGui_ImplSDL2_Shutdown();
@@ -497,20 +466,14 @@ void DesktopWindow::Draw(World& world, float time) {
 
   const Camera* camera = Camera::Main();
   im.collector.Collect(world, camera, size.x / size.y, im.scene);
-  const int sw = std::max(1, w * im.render_percent / 100);
-  const int sh = std::max(1, h * im.render_percent / 100);
-  const GLuint scaled = im.render_percent < 100 ? im.ScaledTarget(sw, sh) : 0;
-  glBindFramebuffer(GL_FRAMEBUFFER, scaled);
-  if (scaled) {
-    im.renderer.Render(im.scene, sw, sh, time);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, w, h);
-  } else {
-    im.renderer.Render(im.scene, w, h, time);
-  }
+  // The whole frame, start to start, steers the world's size under auto.
+  const Uint64 began = SDL_GetPerformanceCounter();
+  if (im.frame_began)
+    im.scale.Observe(1000.0 * double(began - im.frame_began) /
+                     double(SDL_GetPerformanceFrequency()));
+  im.frame_began = began;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  im.renderer.Render(im.scene, w, h, time, im.scale.percent());
 
   im.hud.EnsureFonts(size);
   ImGui_ImplSDL2_NewFrame();

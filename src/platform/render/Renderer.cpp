@@ -245,6 +245,25 @@ void main() {
 }
 )";
 
+// The world drawn at a reduced size, stretched over the window: one quad, filtered.
+const char* kStretchVertex = R"(
+out vec2 v_uv;
+void main() {
+  vec2 p = vec2((gl_VertexID & 1) == 1 ? 1.0 : -1.0, (gl_VertexID & 2) == 2 ? 1.0 : -1.0);
+  v_uv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* kStretchFragment = R"(
+in vec2 v_uv;
+uniform sampler2D u_world;
+out vec4 o_color;
+void main() {
+  o_color = texture(u_world, v_uv);
+}
+)";
+
 void InstanceFrom(const glm::mat4& m, const Color& color, bool emissive, void* out_raw) {
   float* out = static_cast<float*>(out_raw);
   std::memcpy(out, &m[0][0], 16 * sizeof(float));
@@ -310,6 +329,9 @@ bool Renderer::Init() {
   glGenBuffers(1, &instance_vbo_);
   glGenBuffers(1, &particle_vbo_);
   glGenVertexArrays(1, &empty_vao_);
+  // Without it the world is always drawn at full size.
+  if (!stretch_.Build("stretch", kStretchVertex, kStretchFragment))
+    Log::Error("RenderScale: no stretching shader; the world is drawn at full size");
   disc_ = Upload(mesh::Disc(24));
   water_quad_ = Upload(mesh::Quad(), false);
   particle_quad_ = Upload(mesh::Quad(), false);
@@ -340,7 +362,9 @@ void Renderer::Shutdown() {
   glDeleteTextures(1, &shadow_texture_);
   glDeleteTextures(1, &flat_ground_);
   shadow_fbo_ = shadow_texture_ = flat_ground_ = 0;
-  for (GlProgram* p : {&lit_, &lit_plain_, &depth_, &sky_, &water_, &particle_}) p->Release();
+  for (GlProgram* p : {&lit_, &lit_plain_, &depth_, &sky_, &water_, &particle_, &stretch_})
+    p->Release();
+  ReleaseScaled();
   ready_ = false;
 }
 
@@ -778,9 +802,87 @@ void Renderer::DrawParticles(const SceneDrawList& s) {
   stats_.instances += int(s.particles.size());
 }
 
-void Renderer::Render(const SceneDrawList& s, int width, int height, float time) {
+void Renderer::ReleaseScaled() {
+  if (scaled_fbo_) glDeleteFramebuffers(1, &scaled_fbo_);
+  if (scaled_color_) glDeleteTextures(1, &scaled_color_);
+  if (scaled_depth_) glDeleteRenderbuffers(1, &scaled_depth_);
+  scaled_fbo_ = scaled_color_ = scaled_depth_ = 0;
+  scaled_w_ = scaled_h_ = 0;
+}
+
+GLuint Renderer::ScaledTarget(int w, int h) {
+  if (scaled_fbo_ && scaled_w_ == w && scaled_h_ == h) return scaled_fbo_;
+  ReleaseScaled();
+  if (scaled_failed_ || !stretch_.ok()) return 0;
+  glGenTextures(1, &scaled_color_);
+  glBindTexture(GL_TEXTURE_2D, scaled_color_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  // One level, clamped at the edges: the stretch reads it with the plainest filtered lookup.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenRenderbuffers(1, &scaled_depth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, scaled_depth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glGenFramebuffers(1, &scaled_fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, scaled_fbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scaled_color_, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaled_depth_);
+  const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!ok) {
+    Log::Error("RenderScale: the driver refuses the smaller framebuffer; drawing at full size");
+    ReleaseScaled();
+    scaled_failed_ = true;
+    return 0;
+  }
+  scaled_w_ = w;
+  scaled_h_ = h;
+  return scaled_fbo_;
+}
+
+void Renderer::Render(const SceneDrawList& s, int width, int height, float time, int percent) {
   stats_ = RenderStats{};
   if (!ready_) return;
+  const int sw = std::max(1, width * std::clamp(percent, 1, 100) / 100);
+  const int sh = std::max(1, height * std::clamp(percent, 1, 100) / 100);
+  const GLuint scaled = percent < 100 && s.view.valid ? ScaledTarget(sw, sh) : 0;
+  if (!scaled) {
+    if (scaled_fbo_) ReleaseScaled();
+    RenderWorld(s, width, height, time);
+    return;
+  }
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  glBindFramebuffer(GL_FRAMEBUFFER, scaled);
+  RenderWorld(s, sw, sh, time);
+  // Every pixel of the window is written: nothing needs clearing under the stretch but depth,
+  // for whatever is drawn after it.
+  glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+  glViewport(0, 0, width, height);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  stretch_.Use();
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, scaled_color_);
+  stretch_.Set("u_world", 0);
+  glBindVertexArray(empty_vao_);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glBindVertexArray(0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  ++stats_.draw_calls;
+  stats_.triangles += 2;
+  stats_.render_percent = percent;
+}
+
+void Renderer::RenderWorld(const SceneDrawList& s, int width, int height, float time) {
   GLint target = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   shadow_drawn_ = s.view.valid && DrawShadowMap(s);

@@ -28,7 +28,10 @@ class Renderer {
   void Shutdown();
 
   // Draws into the bound framebuffer of `width` × `height` pixels. `time` animates the water.
-  void Render(const SceneDrawList& scene, int width, int height, float time);
+  // Below 100 `percent`, the world is drawn into a target of its own at that share of the size
+  // and stretched over the framebuffer, whose depth is then cleared (what comes after, the HUD,
+  // draws over it at full size).
+  void Render(const SceneDrawList& scene, int width, int height, float time, int percent = 100);
   const RenderStats& stats() const { return stats_; }
 
  private:
@@ -65,6 +68,10 @@ class Renderer {
     bool shadowed = false;
   };
 
+  void RenderWorld(const SceneDrawList& scene, int width, int height, float time);
+  // The reduced-size target, made or resized as needed; 0 when the driver refuses it.
+  GLuint ScaledTarget(int width, int height);
+  void ReleaseScaled();
   // `instanced`: the mesh reads the Shape instance attributes (locations 3..11).
   GpuMesh Upload(const MeshData& data, bool instanced = true);
   void Release(GpuMesh& m);
@@ -102,7 +109,10 @@ class Renderer {
   static constexpr float kTerrainNear = 110, kTerrainFar = 260, kTerrainSkirt = 3;
 
   bool ready_ = false;
-  GlProgram lit_, lit_plain_, depth_, sky_, water_, particle_;
+  GlProgram lit_, lit_plain_, depth_, sky_, water_, particle_, stretch_;
+  GLuint scaled_fbo_ = 0, scaled_color_ = 0, scaled_depth_ = 0;
+  int scaled_w_ = 0, scaled_h_ = 0;
+  bool scaled_failed_ = false;
   GLuint shadow_texture_ = 0, shadow_fbo_ = 0, flat_ground_ = 0;
   bool shadows_ok_ = false;
   bool shadow_drawn_ = false;  // this frame
