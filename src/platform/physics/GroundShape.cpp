@@ -56,12 +56,20 @@ bool GroundShape::Nearest(const btVector3& centre, float reach, btVector3& neare
     }
   };
   // The same two triangles per cell as the collision shape, cut from (x, z + 1) to (x + 1, z).
+  const bool plain = plain_floats();
   for (int j = z0; j < z1; ++j)
     for (int x = x0; x < x1; ++x) {
-      getVertex(x, j, v00);
-      getVertex(x, j + 1, v01);
-      getVertex(x + 1, j, v10);
-      getVertex(x + 1, j + 1, v11);
+      if (plain) {
+        v00 = GridVertex(x, j);
+        v01 = GridVertex(x, j + 1);
+        v10 = GridVertex(x + 1, j);
+        v11 = GridVertex(x + 1, j + 1);
+      } else {
+        getVertex(x, j, v00);
+        getVertex(x, j + 1, v01);
+        getVertex(x + 1, j, v10);
+        getVertex(x + 1, j + 1, v11);
+      }
       consider(v00, v01, v10);
       consider(v10, v01, v11);
     }
@@ -89,15 +97,22 @@ void GroundShape::processAllTriangles(btTriangleCallback* callback, const btVect
     }
     return true;
   };
+  const bool plain = plain_floats();
+  auto vertex = [&](int x, int z, btVector3& out) {
+    if (plain)
+      out = GridVertex(x, z);
+    else
+      getVertex(x, z, out);
+  };
   for (int j = z0; j < z1; ++j)
     for (int x = x0; x < x1; ++x) {
-      getVertex(x, j, v[0]);
-      getVertex(x, j + 1, v[1]);
-      getVertex(x + 1, j, v[2]);
+      vertex(x, j, v[0]);
+      vertex(x, j + 1, v[1]);
+      vertex(x + 1, j, v[2]);
       if (touches(v)) callback->processTriangle(v, 2 * x, j);
-      getVertex(x + 1, j, v[0]);
-      getVertex(x, j + 1, v[1]);
-      getVertex(x + 1, j + 1, v[2]);
+      vertex(x + 1, j, v[0]);
+      vertex(x, j + 1, v[1]);
+      vertex(x + 1, j + 1, v[2]);
       if (touches(v)) callback->processTriangle(v, 2 * x + 1, j);
     }
 }

@@ -19,6 +19,17 @@ class GroundShape : public btHeightfieldTerrainShape {
   // The point of the ground nearest to `centre` (in the shape's own space) among the triangles
   // within `reach` of it, across and along; false when none is that close.
   bool Nearest(const btVector3& centre, float reach, btVector3& nearest) const;
+
+ private:
+  // Grid vertex (x, z) as getVertex gives it, to the bit, read straight from float heights with
+  // the up axis Y (getVertex reads through a virtual call and two switches per vertex).
+  bool plain_floats() const { return m_heightDataType == PHY_FLOAT && m_upAxis == 1; }
+  btVector3 GridVertex(int x, int z) const {
+    const float h = m_heightfieldDataFloat[z * m_heightStickWidth + x];
+    return btVector3((-m_width / btScalar(2.0)) + btScalar(x), h - m_localOrigin.getY(),
+                     (-m_length / btScalar(2.0)) + btScalar(z)) *
+           m_localScaling;
+  }
 };
 
 }  // namespace wk::detail

@@ -217,6 +217,11 @@ void PhysicsWorld::TakeApart(BodyLink& b) {
   }
   while (b.compound->getNumChildShapes() > 0)
     b.compound->removeChildShapeByIndex(b.compound->getNumChildShapes() - 1);
+  if (b.single) {
+    // The collider's shape may be rebuilt before the body is put together again.
+    b.rb->setCollisionShape(b.compound.get());
+    b.single = false;
+  }
   for (ColliderLink* c : b.children) {
     if (!c) continue;
     c->child_index = -1;
@@ -301,10 +306,22 @@ void PhysicsWorld::Place(ColliderLink& c) {
 
 void PhysicsWorld::Assemble(BodyLink& b) {
   b.assembled = true;
-  for (size_t i = 0; i < b.children.size(); ++i) {
-    ColliderLink* c = b.children[i];
-    c->child_index = int(i);
-    b.compound->addChildShape(ChildLocalPose(b, *c), c->shape.get());
+  b.single = b.children.size() == 1;
+  if (b.single) {
+    ColliderLink& c = *b.children[0];
+    c.child_index = 0;
+    b.offset = ChildLocalPose(b, c);
+    b.offset_inverse = b.offset.inverse();
+    b.rb->setCollisionShape(c.shape.get());
+  } else {
+    b.offset.setIdentity();
+    b.offset_inverse.setIdentity();
+    for (size_t i = 0; i < b.children.size(); ++i) {
+      ColliderLink* c = b.children[i];
+      c->child_index = int(i);
+      b.compound->addChildShape(ChildLocalPose(b, *c), c->shape.get());
+    }
+    b.rb->setCollisionShape(b.compound.get());
   }
   // One shape: its own exact inertia. Several: Bullet's estimate from the compound's box.
   btVector3 inertia(0.1f, 0.1f, 0.1f);
@@ -313,14 +330,14 @@ void PhysicsWorld::Assemble(BodyLink& b) {
   else if (b.children.size() > 1)
     b.compound->calculateLocalInertia(1.0f, inertia);
   b.unit_inertia = inertia;
-  const btTransform pose = EntityPose(b.body->entity());
+  const btTransform pose = BodyPose(b, EntityPose(b.body->entity()));
   b.rb->setCenterOfMassTransform(pose);
   b.motion->setWorldTransform(pose);
   ApplySettings(b, true);
   if (!b.children.empty()) {
     // Continuous collision for fast bodies, sized to the body's thinnest side.
     btVector3 lo, hi;
-    b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+    b.rb->getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
     const btVector3 half = (hi - lo) * 0.5f;
     const float r = std::min({half.x(), half.y(), half.z()});
     if (r > 0) {
@@ -451,7 +468,27 @@ bool PhysicsWorld::StillInGroupPose(const ColliderLink& c) const {
          std::abs(now.getRotation().dot(was.getRotation())) >= 1.0f - 1e-7f;
 }
 
+btTransform PhysicsWorld::BodyPose(const BodyLink& b, const btTransform& entity_pose) {
+  return b.single ? entity_pose * b.offset : entity_pose;
+}
+
+btTransform PhysicsWorld::EntityPoseOf(const BodyLink& b, const btTransform& body_pose) {
+  return b.single ? body_pose * b.offset_inverse : body_pose;
+}
+
 void PhysicsWorld::SyncChildPoses(BodyLink& b) {
+  if (b.single) {
+    // The collider moved on the body: the body moves with it, keeping its motion.
+    const btTransform local = ChildLocalPose(b, *b.children[0]);
+    const bool moved = (local.getOrigin() - b.offset.getOrigin()).length2() > 1e-10f ||
+                       std::abs(local.getRotation().dot(b.offset.getRotation())) < 1.0f - 1e-7f;
+    if (!moved) return;
+    const btTransform entity = EntityPoseOf(b, b.rb->getWorldTransform());
+    b.offset = local;
+    b.offset_inverse = local.inverse();
+    Teleport(b, entity);
+    return;
+  }
   bool any = false;
   for (size_t i = 0; i < b.children.size(); ++i) {
     const btTransform local = ChildLocalPose(b, *b.children[i]);
@@ -468,7 +505,8 @@ void PhysicsWorld::SyncChildPoses(BodyLink& b) {
   }
 }
 
-void PhysicsWorld::Teleport(BodyLink& b, const btTransform& pose) {
+void PhysicsWorld::Teleport(BodyLink& b, const btTransform& entity_pose) {
+  const btTransform pose = BodyPose(b, entity_pose);
   btRigidBody& rb = *b.rb;
   rb.setCenterOfMassTransform(pose);
   b.motion->setWorldTransform(pose);
@@ -568,10 +606,10 @@ void PhysicsWorld::PreStep() {
     if (b.kinematic && (b.move_position || b.move_rotation)) {
       // Bullet moves a kinematic body to its motion state's pose during the step, with the
       // velocity that takes it there, so it pushes what is in the way.
-      const btTransform& now = b.rb->getWorldTransform();
+      const btTransform now = EntityPoseOf(b, b.rb->getWorldTransform());
       const btTransform target(b.move_rotation ? ToBt(b.target_rotation) : now.getRotation(),
                                b.move_position ? ToBt(b.target_position) : now.getOrigin());
-      b.motion->setWorldTransform(target);
+      b.motion->setWorldTransform(BodyPose(b, target));
       b.moved_kinematic = true;
     }
     b.move_position = b.move_rotation = false;
@@ -614,7 +652,7 @@ void PhysicsWorld::WriteBack() {
     const bool awake = !b.kinematic && b.rb->isActive();
     if (!awake && !b.moved_kinematic) continue;
     b.moved_kinematic = false;
-    const btTransform& w = b.rb->getWorldTransform();
+    const btTransform w = EntityPoseOf(b, b.rb->getWorldTransform());
     const Vec3 p = FromBt(w.getOrigin());
     const Quat q = FromBt(w.getRotation());
     Transform& t = b.body->transform();

@@ -18,6 +18,7 @@
 #include "platform/physics/GroundKeeper.h"
 #include "platform/physics/PhysicsService.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/TriggerContact.h"
 
 namespace wk::detail {
 
@@ -55,7 +56,7 @@ struct ObjectTag {
   ColliderLink* collider = nullptr;  // set when the object is one collider's own
   BodyLink* body = nullptr;          // the body it is, or the body a trigger belongs to
   StaticGroup* group = nullptr;      // the object is a group of resting colliders
-  bool is_body = false;              // the object is a body's compound
+  bool is_body = false;              // the object is a body (its compound or its one shape)
   bool trigger = false;
   int layer = 0;
 };
@@ -176,6 +177,12 @@ struct BodyLink {
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> rb;
   std::vector<ColliderLink*> children;  // compound child i
+  // A body of one collider is that collider's own shape, without the compound around it (a
+  // compound makes Bullet run its child search and a manifold of its own for every pair); the
+  // Bullet body then sits where the collider does, `offset` from the entity, and turns about it.
+  bool single = false;
+  btTransform offset = btTransform::getIdentity();  // the Bullet body in the entity's frame
+  btTransform offset_inverse = btTransform::getIdentity();
   btVector3 unit_inertia{0.1f, 0.1f, 0.1f};
   bool in_world = false;
   bool assembled = false;
@@ -253,8 +260,11 @@ class PhysicsWorld {
   void BuildShape(ColliderLink& c);
   btTransform ColliderPose(const ColliderLink& c) const;
   btTransform ChildLocalPose(const BodyLink& b, const ColliderLink& c) const;
+  // Where the Bullet body of `b` stands for an entity pose, and the entity pose for its pose.
+  static btTransform BodyPose(const BodyLink& b, const btTransform& entity_pose);
+  static btTransform EntityPoseOf(const BodyLink& b, const btTransform& body_pose);
   void SyncChildPoses(BodyLink& b);
-  void Teleport(BodyLink& b, const btTransform& pose);
+  void Teleport(BodyLink& b, const btTransform& entity_pose);  // keeps its motion
   void ApplyGravity(BodyLink& b);
   void RefreshAll();
   void PreStep();
@@ -270,7 +280,7 @@ class PhysicsWorld {
 
   GroundContactCreate ground_contact_;
   btDefaultCollisionConfiguration config_;
-  btCollisionDispatcher dispatcher_{&config_};
+  GameDispatcher dispatcher_{&config_};
   btDbvtBroadphase broadphase_;
   btSequentialImpulseConstraintSolver solver_;
   btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};

@@ -226,6 +226,64 @@ TEST_F(Body, SceneSettingsGravityAndBadDataFallBackWithOneLine) {
   EXPECT_TRUE(tw.log().Contains("layers are 0..31"));
 }
 
+// A body of one collider that sits away from the entity's origin, as the animals' capsules do:
+// the entity stands where the collider rests, code moves and turns it, and a collider on a child
+// entity that moves takes the body with it.
+TEST_F(Body, OneColliderAwayFromTheOriginKeepsTheEntityWhereItBelongs) {
+  TestWorld tw;
+  tw.Load(std::string(R"({"entities": [)") + kFloor + R"(,
+      {"name": "Beast", "position": [0, 3, 0],
+       "components": [{"type": "Rigidbody", "freeze_rotation_x": true, "freeze_rotation_y": true,
+                       "freeze_rotation_z": true},
+                      {"type": "CapsuleCollider", "radius": 0.45, "height": 2.4, "direction": 2,
+                       "center": [0, 0.45, 0]}]},
+      {"name": "Lift", "position": [-6, 0, 0],
+       "components": [{"type": "Rigidbody", "is_kinematic": true},
+                      {"type": "BoxCollider", "center": [0, 1, 0]}]},
+      {"name": "Cart", "position": [6, 0.5, 0], "components": [{"type": "Rigidbody"}],
+       "children": [{"name": "Wheel", "position": [1, 0, 0],
+                     "components": [{"type": "BoxCollider"}]}]}]})");
+  wk::Entity* beast = tw.Find("Beast");
+  tw.Frames(150, kStep);
+  // The capsule's underside is the entity's origin: it rests with the origin on the floor.
+  EXPECT_NEAR(beast->transform().position().y, 0, 0.03f);
+  EXPECT_NEAR(beast->transform().position().x, 0, 1e-3f);
+  wk::RaycastHit hit;
+  ASSERT_TRUE(wk::Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.entity, beast);
+  EXPECT_NEAR(hit.point.y, 0.9f, 0.03f);
+
+  // Moved and turned by code: the entity is where it was put, the capsule turned about it.
+  beast->transform().set_position({3, 0, -4});
+  beast->transform().set_rotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
+  tw.Frames(2, kStep);
+  EXPECT_NEAR(beast->transform().position().x, 3, 1e-4f);
+  EXPECT_NEAR(beast->transform().position().z, -4, 1e-4f);
+  EXPECT_NEAR(beast->transform().position().y, 0, 0.03f);
+  EXPECT_NEAR(beast->transform().euler_angles().y, 90, 0.01f);
+  EXPECT_TRUE(wk::Physics::Raycast({4, 5, -4}, {0, -1, 0}, hit));  // lies along x now
+  EXPECT_EQ(hit.entity, beast);
+  EXPECT_FALSE(wk::Physics::Raycast({3, 5, -5}, {0, -1, 0}, hit, 4.5f));
+  EXPECT_LT(glm::length(beast->GetComponent<wk::Rigidbody>()->velocity()), 0.05f);
+
+  // A kinematic body reaches the entity pose it is sent to.
+  Get<wk::Rigidbody>(tw, "Lift")->MovePosition({-6, 2, 1});
+  tw.Frames(1, kStep);
+  EXPECT_NEAR(tw.Find("Lift")->transform().position().y, 2, 1e-4f);
+  EXPECT_NEAR(tw.Find("Lift")->transform().position().z, 1, 1e-4f);
+  ASSERT_TRUE(wk::Physics::Raycast({-6, 9, 1}, {0, -1, 0}, hit));
+  EXPECT_NEAR(hit.point.y, 3.5f, 0.01f);
+
+  // The cart's one collider is a child's: moved on the cart, the body follows it.
+  tw.Find("Cart/Wheel")->transform().set_local_position({-1, 0, 0});
+  tw.Frames(50, kStep);
+  EXPECT_NEAR(tw.Find("Cart")->transform().position().x, 6, 0.01f);
+  EXPECT_NEAR(tw.Find("Cart/Wheel")->transform().position().x, 5, 0.01f);
+  EXPECT_TRUE(wk::Physics::Raycast({5, 5, 0}, {0, -1, 0}, hit));
+  EXPECT_EQ(hit.entity, tw.Find("Cart/Wheel"));
+  EXPECT_FALSE(wk::Physics::Raycast({7, 5, 0}, {0, -1, 0}, hit, 4.8f));
+}
+
 TEST_F(Body, TheDemoSceneSettles) {
   TestWorld tw;
   ASSERT_TRUE(tw.world().LoadSceneNow("physics_test").ok());

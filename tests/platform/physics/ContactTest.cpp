@@ -343,3 +343,77 @@ TEST_F(Contacts, SearchersOnTheirLayerFindWhatLiesOnTheGroundButNotTheGround) {
 }
 
 }  // namespace
+
+// Triggers of every simple shape against bodies of every simple shape: overlapping, just apart,
+// and one well inside the other (a body standing in a region's box) all tell it right.
+struct TriggerCase {
+  const char* name;
+  const char* trigger;  // the trigger's collider, at the origin
+  const char* body;     // the kinematic body's collider
+  Vec3 at;              // where the body stands
+  bool overlaps;
+};
+
+class TriggerShapes : public ::testing::TestWithParam<TriggerCase> {
+ protected:
+  void SetUp() override { RegisterTestTypes(); }
+};
+
+TEST_P(TriggerShapes, EnterOnlyWhenTheShapesOverlap) {
+  const TriggerCase& c = GetParam();
+  TestWorld tw;
+  const Vec3 p = c.at;
+  tw.Load(std::string(R"({"entities": [
+      {"name": "Zone", "components": [)") +
+          c.trigger + R"(, {"type": "ContactRecorder"}]},
+      {"name": "Mover", "position": [)" +
+          std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) +
+          R"(], "components": [{"type": "Rigidbody", "is_kinematic": true}, )" + c.body + "]}]}");
+  tw.Frames(3, kStep);
+  EXPECT_EQ(Get<ContactRecorder>(tw, "Zone")->Count("enter Mover"), c.overlaps ? 1 : 0);
+  EXPECT_EQ(Get<ContactRecorder>(tw, "Zone")->Count("exit Mover"), 0);
+}
+
+constexpr const char* kBallTrigger = R"({"type": "SphereCollider", "is_trigger": true})";
+constexpr const char* kBoxTrigger =
+    R"({"type": "BoxCollider", "is_trigger": true, "size": [2, 2, 2]})";
+constexpr const char* kRodTrigger =  // along z, ends of the segment at z = ±1
+    R"({"type": "CapsuleCollider", "is_trigger": true, "radius": 0.2, "height": 2.4,
+        "direction": 2})";
+constexpr const char* kBall = R"({"type": "SphereCollider", "radius": 0.3})";
+constexpr const char* kLog =  // along x, ends of the segment at x = ±0.7 from its centre
+    R"({"type": "CapsuleCollider", "radius": 0.3, "height": 2, "direction": 0})";
+constexpr const char* kPost =  // upright, off its entity's origin by 1 m up
+    R"({"type": "CapsuleCollider", "radius": 0.3, "height": 2, "center": [0, 1, 0]})";
+constexpr const char* kCrate = R"({"type": "BoxCollider", "size": [0.6, 0.6, 0.6]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Contacts, TriggerShapes,
+    ::testing::Values(
+        // ball trigger of radius 0.5
+        TriggerCase{"BallBallTouching", kBallTrigger, kBall, {0.75f, 0, 0}, true},
+        TriggerCase{"BallBallApart", kBallTrigger, kBall, {0.9f, 0, 0}, false},
+        TriggerCase{"BallLogEndIn", kBallTrigger, kLog, {1.45f, 0, 0}, true},
+        TriggerCase{"BallLogEndOut", kBallTrigger, kLog, {1.6f, 0, 0}, false},
+        TriggerCase{"BallLogAcross", kBallTrigger, kLog, {0, 0.75f, 0}, true},
+        TriggerCase{"BallCrate", kBallTrigger, kCrate, {0.75f, 0, 0}, true},
+        TriggerCase{"BallCrateApart", kBallTrigger, kCrate, {0.9f, 0, 0}, false},
+        // box trigger of 2 m
+        TriggerCase{"BoxBallInside", kBoxTrigger, kBall, {0.2f, 0.3f, -0.1f}, true},
+        TriggerCase{"BoxBallOnAFace", kBoxTrigger, kBall, {1.25f, 0, 0}, true},
+        TriggerCase{"BoxBallByACorner", kBoxTrigger, kBall, {1.25f, 1.25f, 1.25f}, false},
+        TriggerCase{"BoxLogThrough", kBoxTrigger, kLog, {0, 0.5f, 0.5f}, true},
+        TriggerCase{"BoxLogEnd", kBoxTrigger, kLog, {1.9f, 0, 0}, true},
+        TriggerCase{"BoxLogEndApart", kBoxTrigger, kLog, {2.1f, 0, 0}, false},
+        TriggerCase{"BoxPostByAnEdge", kBoxTrigger, kPost, {1.2f, -1, 1.2f}, true},
+        TriggerCase{"BoxPostPastAnEdge", kBoxTrigger, kPost, {1.3f, -1, 1.3f}, false},
+        TriggerCase{"BoxPostReachesUp", kBoxTrigger, kPost, {0, -2.6f, 0}, true},
+        TriggerCase{"BoxPostBelow", kBoxTrigger, kPost, {0, -3.5f, 0}, false},
+        TriggerCase{"BoxCrate", kBoxTrigger, kCrate, {1.25f, 0, 0}, true},
+        // capsule trigger along z
+        TriggerCase{"RodLogCrossing", kRodTrigger, kLog, {0, 0.45f, 0.8f}, true},
+        TriggerCase{"RodLogAbove", kRodTrigger, kLog, {0, 0.6f, 0.8f}, false},
+        TriggerCase{"RodBallPastTheEnd", kRodTrigger, kBall, {0, 0, 1.45f}, true},
+        TriggerCase{"RodBallBeyond", kRodTrigger, kBall, {0, 0, 1.6f}, false},
+        TriggerCase{"RodCrate", kRodTrigger, kCrate, {0.45f, 0, 0}, true}),
+    [](const ::testing::TestParamInfo<TriggerCase>& info) { return info.param.name; });
