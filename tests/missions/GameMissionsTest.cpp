@@ -8,6 +8,7 @@
 
 #include "animals/BotController.h"
 #include "animals/NPCBehaviour.h"
+#include "animals/NPCDontMove.h"
 #include "core/MainConroller.h"
 #include "core/StaticData.h"
 #include "core/StaticDataTesting.h"
@@ -15,6 +16,7 @@
 #include "missions/Timer.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
@@ -248,6 +250,35 @@ INSTANTIATE_TEST_SUITE_P(Missions, KilledInsteadOfGrabbed,
                          ::testing::Values(KilledCase{9, "Zebra (1) L:(9)", "Zebra (2) L:(9)"},
                                            KilledCase{18, "Boar (1) L:(18)", "Boar (2) L:(18)"},
                                            KilledCase{23, "Boar (1) L:(23)", "Boar (2) L:(23)"}));
+
+// A level set's animals held in place while the player is far stand where they would come to rest
+// on the ground, not hovering above it (and dropping to it when let go).
+class PinnedOnTheGround : public GameMissionsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PinnedOnTheGround, AHeldAnimalStandsWhereItWouldRest) {
+  const int level = GetParam();
+  Play(level);
+  tw->Advance(1.0);
+  // How high the animal's feet are over the terrain under them.
+  auto above_ground = [](const wk::Transform& t) {
+    wk::RaycastHit hit;
+    const bool ground = wk::Physics::Raycast(t.position() + wk::Vec3(0, 10, 0), -wk::kUp, hit, 50,
+                                             1u << wk::Physics::kGroundLayer);
+    return ground ? t.position().y - hit.point.y : 1e9f;
+  };
+  std::vector<std::pair<NPCDontMove*, float>> held;
+  for (NPCDontMove* pin : wk::FindObjectsOfType<NPCDontMove>())
+    if (glm::length(pin->transform().position() - player->position()) >
+        pin->canMoveWhenPlayerCloserThan)
+      held.emplace_back(pin, above_ground(pin->transform()));
+  ASSERT_FALSE(held.empty()) << "no animal of level " << level << " is held at the start";
+  for (const auto& [pin, height] : held) pin->set_enabled(false);
+  tw->Advance(6.0);  // let go: each settles on the ground (one on a slope slides a little)
+  for (const auto& [pin, height] : held)
+    EXPECT_LT(height - above_ground(pin->transform()), 0.06f) << pin->entity().name() << " hovered";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, PinnedOnTheGround, ::testing::Values(14, 18, 22, 27));
 
 TEST_F(GameMissionsTest, TheHuntersKilledAwayFromTheCampLeaveOneToKillThere) {
   Play(16);
