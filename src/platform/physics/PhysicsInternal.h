@@ -278,8 +278,10 @@ class PhysicsWorld {
   Party PartyOf(const ColliderLink& c) const;
   Contact* FindCommitted(uint64_t key);
 
+  static btDefaultCollisionConstructionInfo PoolSizes();
+
   GroundContactCreate ground_contact_;
-  btDefaultCollisionConfiguration config_;
+  btDefaultCollisionConfiguration config_{PoolSizes()};
   GameDispatcher dispatcher_{&config_};
   btDbvtBroadphase broadphase_;
   btSequentialImpulseConstraintSolver solver_;

@@ -40,6 +40,22 @@ ColliderLink* PhysicsWorld::Resolve(const ObjectTag* tag, int index) {
   return nullptr;
 }
 
+// Bullet keeps contact manifolds (880 bytes each) and pair algorithms (192) in pools made up
+// front, 4096 of each by default (4.4 MB, every page written as the free list is laid out), and
+// takes the heap for any beyond them. The busiest play measured holds 147 manifolds and 336
+// algorithms at once (mission 20's herd fight at the ruin, on autopilot; sixty animal-sized bodies
+// on one field: 232 and 458). The pools hold about three times that, so steady play stays inside
+// them and allocates nothing.
+constexpr int kManifoldPool = 512;
+constexpr int kAlgorithmPool = 1024;
+
+btDefaultCollisionConstructionInfo PhysicsWorld::PoolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
+  return info;
+}
+
 PhysicsWorld::PhysicsWorld() {
   broadphase_.getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
   RegisterGroundContact(dispatcher_, ground_contact_);
