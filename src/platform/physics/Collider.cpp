@@ -143,7 +143,8 @@ const Heightfield& TerrainCollider::heightfield() const {
     built_ = Wanted();
     ++builds_;
     if (!heightmap.empty() && LoadHeightmap()) return Placed();
-    field_.regions.clear();
+    // A new field: the one before may still be read by a physics shape.
+    auto field = std::make_shared<Heightfield>();
     int cols = columns, rws = rows;
     if (cols < 2 || rws < 2 || cols > kMaxTerrainPoints || rws > kMaxTerrainPoints) {
       cols = std::clamp(cols, 2, kMaxTerrainPoints);
@@ -158,9 +159,9 @@ const Heightfield& TerrainCollider::heightfield() const {
                  " is not above 0; using 1");
       cell = 1;
     }
-    field_.columns = cols;
-    field_.rows = rws;
-    field_.cell_size = cell;
+    field->columns = cols;
+    field->rows = rws;
+    field->cell_size = cell;
     const size_t want_count = size_t(cols) * size_t(rws);
     TerrainNoise noise;
     noise.seed = seed;
@@ -168,16 +169,16 @@ const Heightfield& TerrainCollider::heightfield() const {
     noise.frequency = std::isfinite(frequency) ? frequency : 0.0f;
     noise.flat_radius = std::isfinite(flat_radius) ? flat_radius : 0.0f;
     if (heights.empty()) {
-      field_.heights = GenerateTerrainHeights(cols, rws, cell, noise);
+      field->heights = GenerateTerrainHeights(cols, rws, cell, noise);
     } else if (heights.size() != want_count) {
       Log::Error(Where(*this) + ": " + std::to_string(heights.size()) + " heights for " +
                  std::to_string(cols) + " × " + std::to_string(rws) +
                  " points; generating hills from its seed instead");
-      field_.heights = GenerateTerrainHeights(cols, rws, cell, noise);
+      field->heights = GenerateTerrainHeights(cols, rws, cell, noise);
     } else {
-      field_.heights = heights;
+      field->heights = heights;
       size_t bad = 0;
-      for (float& h : field_.heights)
+      for (float& h : field->heights)
         if (!std::isfinite(h)) {
           h = 0;
           ++bad;
@@ -185,13 +186,19 @@ const Heightfield& TerrainCollider::heightfield() const {
       if (bad)
         Log::Error(Where(*this) + ": " + std::to_string(bad) + " heights are not numbers; using 0");
     }
+    field_ = std::move(field);
     NoteHeightRange();
   }
   return Placed();
 }
 
+std::shared_ptr<const Heightfield> TerrainCollider::shared_heightfield() const {
+  heightfield();
+  return field_;
+}
+
 void TerrainCollider::NoteHeightRange() const {
-  auto [lo, hi] = std::minmax_element(field_.heights.begin(), field_.heights.end());
+  auto [lo, hi] = std::minmax_element(field_->heights.begin(), field_->heights.end());
   min_height_ = *lo;
   max_height_ = *hi;
 }
@@ -199,29 +206,32 @@ void TerrainCollider::NoteHeightRange() const {
 const Heightfield& TerrainCollider::Placed() const {
   // Centred on the entity; rotation and scale do not apply to the terrain.
   const Vec3 c = transform().position() + detail::Finite(center);
-  field_.origin = c - Vec3(field_.width() * 0.5f, 0.0f, field_.depth() * 0.5f);
-  return field_;
+  field_->origin = c - Vec3(field_->width() * 0.5f, 0.0f, field_->depth() * 0.5f);
+  return *field_;
 }
 
 bool TerrainCollider::LoadHeightmap() const {
   // ContentPath logs its own refusal of a path that would leave the content folder.
   const std::string path = Paths::ContentPath(heightmap);
   if (path.empty()) return false;
-  // Restarting a mission reloads the scene; each file is read once per program run.
-  static std::map<std::string, std::shared_ptr<const Heightfield>, std::less<>> cache;
+  // Restarting a mission reloads the scene; each file is read once per program run. The loaded
+  // field serves one collider at a time (each places it at its own origin); another collider
+  // of the same file while that one lives gets a copy.
+  static std::map<std::string, std::shared_ptr<Heightfield>, std::less<>> cache;
   auto it = cache.find(path);
   if (it == cache.end()) {
-    std::shared_ptr<const Heightfield> loaded;
+    std::shared_ptr<Heightfield> loaded;
     TerrainFileResult r = ReadTerrainFile(path);
     if (r.ok())
-      loaded = std::make_shared<const Heightfield>(std::move(*r));
+      loaded = std::make_shared<Heightfield>(std::move(*r));
     else
       Log::Error(Where(*this) + ": heightmap \"" + heightmap + "\" not loaded: " + r.error() +
                  "; using its own grid fields instead");
     it = cache.emplace(path, std::move(loaded)).first;
   }
   if (!it->second) return false;
-  field_ = *it->second;
+  if (field_ != it->second)
+    field_ = it->second.use_count() == 1 ? it->second : std::make_shared<Heightfield>(*it->second);
   NoteHeightRange();
   return true;
 }

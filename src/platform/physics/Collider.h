@@ -15,6 +15,7 @@
 // (ray casts use each collider's own layer); a body's centre of mass is its entity's position;
 // TerrainCollider and MeshCollider are static only (under a Rigidbody they stay static and log
 // an error once) and ignore rotation; the terrain also ignores scale.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,9 @@ class TerrainCollider : public Collider {
   const Heightfield& heightfield() const;
   // Counts rebuilds of the heights, so the physics world knows when to rebuild its shape.
   int heightfield_revision() const;
+  // heightfield() for keeping: its heights do not change while held (a rebuild makes a new
+  // field), so the physics shape reads them in place instead of keeping a copy.
+  std::shared_ptr<const Heightfield> shared_heightfield() const;
 
  private:
   struct Built {
@@ -134,7 +138,9 @@ class TerrainCollider : public Collider {
   bool LoadHeightmap() const;
   void NoteHeightRange() const;
   const Heightfield& Placed() const;
-  mutable Heightfield field_;
+  // A built field never changes in place, only its origin follows the entity. A field loaded
+  // from a heightmap is the loaded one itself while no other collider uses that one.
+  mutable std::shared_ptr<Heightfield> field_ = std::make_shared<Heightfield>();
   mutable Built built_;
   mutable int builds_ = 0;
   mutable float min_height_ = 0, max_height_ = 0;

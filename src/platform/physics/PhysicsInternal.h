@@ -122,7 +122,7 @@ struct ColliderLink {
   bool has_shape = false;
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleMesh> mesh;
-  std::vector<float> height_data;
+  std::shared_ptr<const Heightfield> ground;  // terrain: the heights its shape reads in place
   float height_offset =
       0;  // terrain: Bullet centres the shape between its lowest and highest point
   std::unique_ptr<btCollisionObject> object;  // own object: static collider or trigger

@@ -94,7 +94,7 @@ void PhysicsWorld::BuildShape(ColliderLink& c) {
   c.has_shape = true;
   c.shape.reset();
   c.mesh.reset();
-  c.height_data.clear();
+  c.ground.reset();
   const Collider& col = *c.collider;
   switch (col.kind()) {
     case ColliderKind::Box: {
@@ -125,22 +125,24 @@ void PhysicsWorld::BuildShape(ColliderLink& c) {
       break;
     }
     case ColliderKind::Terrain: {
-      const Heightfield& hf = static_cast<const TerrainCollider&>(col).heightfield();
+      // The collider's own heights, held for as long as the shape reads them.
+      std::shared_ptr<const Heightfield> ground =
+          static_cast<const TerrainCollider&>(col).shared_heightfield();
+      const Heightfield& hf = *ground;
       if (hf.empty()) break;
-      // Our own copy: the shape reads it for as long as it lives.
-      c.height_data = hf.heights;
-      auto [lo, hi] = std::minmax_element(c.height_data.begin(), c.height_data.end());
+      auto [lo, hi] = std::minmax_element(hf.heights.begin(), hf.heights.end());
       float mn = *lo, mx = *hi;
       if (mx - mn < 1e-3f) {
         mn -= 0.0005f;
         mx += 0.0005f;
       }
       c.height_offset = (mn + mx) * 0.5f;
-      auto s = std::make_unique<GroundShape>(hf.columns, hf.rows, c.height_data.data(), mn, mx, 1,
-                                             false);
+      auto s =
+          std::make_unique<GroundShape>(hf.columns, hf.rows, hf.heights.data(), mn, mx, 1, false);
       s->setLocalScaling(btVector3(hf.cell_size, 1.0f, hf.cell_size));
       s->buildAccelerator();
       c.shape = std::move(s);
+      c.ground = std::move(ground);
       break;
     }
     case ColliderKind::Mesh: {

@@ -189,4 +189,48 @@ TEST_F(TerrainHeightmap, APathOutOfTheContentFolderIsRefused) {
   EXPECT_EQ(t->heightfield().columns, 9);
 }
 
+TEST_F(TerrainHeightmap, TwoGroundsOfOneFileEachStandWhereTheirEntityIs) {
+  // The loaded field serves one ground in place; a second ground of the same file must not move
+  // the first one's.
+  std::string error;
+  ASSERT_TRUE(wk::WriteTerrainFile(dir_.File("ground.terrain"), Small(), &error)) << error;
+  tw_.Load(R"({"entities": [
+      {"name": "East", "layer": 12, "position": [10, 1, 0],
+       "components": [{"type": "TerrainCollider", "heightmap": "ground.terrain"}]},
+      {"name": "West", "layer": 12, "position": [-30, 5, 0],
+       "components": [{"type": "TerrainCollider", "heightmap": "ground.terrain"}]}]})");
+  const auto* east = physics_test::Get<wk::TerrainCollider>(tw_, "East");
+  const auto* west = physics_test::Get<wk::TerrainCollider>(tw_, "West");
+  ASSERT_TRUE(east && west);
+  const Heightfield& e = east->heightfield();
+  const Heightfield& w = west->heightfield();
+  EXPECT_NE(&e, &w);
+  EXPECT_EQ(e.heights, w.heights);
+  EXPECT_NEAR(east->heightfield().HeightAt(10, 1), 1 + 4.25f, 2e-3);
+  EXPECT_NEAR(west->heightfield().HeightAt(-30, 1), 5 + 4.25f, 2e-3);
+  tw_.Frames(1);
+  for (float x : {10.0f, -30.0f}) {
+    wk::RaycastHit hit;
+    ASSERT_TRUE(wk::Physics::Raycast({x, 50, 1}, {0, -1, 0}, hit, 100)) << x;
+    EXPECT_NEAR(hit.point.y, (x > 0 ? 1 : 5) + 4.25f, 2e-3) << x;
+  }
+  EXPECT_EQ(tw_.log().Errors(), 0);
+}
+
+TEST_F(TerrainHeightmap, HeightsHeldByThePhysicsStayAsTheyWereWhenTheGroundIsRebuilt) {
+  tw_.Load(R"({"entities": [{"name": "Ground", "layer": 12,
+      "components": [{"type": "TerrainCollider", "columns": 3, "rows": 3, "cell_size": 1,
+                      "heights": [0, 0, 0, 0, 2, 0, 0, 0, 0]}]}]})");
+  wk::TerrainCollider* t = physics_test::Get<wk::TerrainCollider>(tw_, "Ground");
+  ASSERT_NE(t, nullptr);
+  tw_.Frames(1);
+  const std::shared_ptr<const Heightfield> held = t->shared_heightfield();
+  EXPECT_EQ(held.get(), &t->heightfield());
+  t->heights = {0, 0, 0, 0, 7, 0, 0, 0, 0};
+  t->RebuildShape();
+  EXPECT_FLOAT_EQ(t->heightfield().HeightAt(0, 0), 7);
+  EXPECT_FLOAT_EQ(held->HeightAt(0, 0), 2);
+  EXPECT_NE(held.get(), &t->heightfield());
+}
+
 }  // namespace
