@@ -1,6 +1,7 @@
 #include "platform/web/Web.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -14,23 +15,95 @@
 
 namespace wk {
 
+namespace {
+
+// libcurl and the TLS, name-lookup and compression libraries it brings (some thirty, about 5 MB of
+// the process once mapped and relocated) are loaded by the first download, not at start: most
+// runs never download anything. Without the library a download fails, saying so; the game plays.
+struct CurlLibrary {
+  bool loaded = false;
+  CURLU* (*url)();
+  CURLUcode (*url_set)(CURLU*, CURLUPart, const char*, unsigned int);
+  CURLUcode (*url_get)(const CURLU*, CURLUPart, char**, unsigned int);
+  void (*url_cleanup)(CURLU*);
+  void (*free)(void*);
+  CURLcode (*global_init)(long);
+  void (*global_cleanup)();
+  CURLM* (*multi_init)();
+  CURLMcode (*multi_cleanup)(CURLM*);
+  CURLMcode (*multi_add_handle)(CURLM*, CURL*);
+  CURLMcode (*multi_remove_handle)(CURLM*, CURL*);
+  CURLMcode (*multi_perform)(CURLM*, int*);
+  CURLMsg* (*multi_info_read)(CURLM*, int*);
+  CURL* (*easy_init)();
+  void (*easy_cleanup)(CURL*);
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+  const char* (*easy_strerror)(CURLcode);
+};
+
+template <class F>
+bool Resolve(void* library, const char* name, F& fn) {
+  fn = reinterpret_cast<F>(dlsym(library, name));
+  return fn != nullptr;
+}
+
+// The library, loaded on first use; `loaded` is false when it is missing or incomplete (said
+// once in the log).
+const CurlLibrary& Curl() {
+  static const CurlLibrary library = [] {
+    CurlLibrary c{};
+    void* so = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!so) {
+      const char* why = dlerror();
+      Log::Error(std::string("Downloads are off: libcurl cannot be loaded (") +
+                 (why ? why : "not found") + ")");
+      return c;
+    }
+    c.loaded = Resolve(so, "curl_url", c.url) && Resolve(so, "curl_url_set", c.url_set) &&
+               Resolve(so, "curl_url_get", c.url_get) &&
+               Resolve(so, "curl_url_cleanup", c.url_cleanup) && Resolve(so, "curl_free", c.free) &&
+               Resolve(so, "curl_global_init", c.global_init) &&
+               Resolve(so, "curl_global_cleanup", c.global_cleanup) &&
+               Resolve(so, "curl_multi_init", c.multi_init) &&
+               Resolve(so, "curl_multi_cleanup", c.multi_cleanup) &&
+               Resolve(so, "curl_multi_add_handle", c.multi_add_handle) &&
+               Resolve(so, "curl_multi_remove_handle", c.multi_remove_handle) &&
+               Resolve(so, "curl_multi_perform", c.multi_perform) &&
+               Resolve(so, "curl_multi_info_read", c.multi_info_read) &&
+               Resolve(so, "curl_easy_init", c.easy_init) &&
+               Resolve(so, "curl_easy_cleanup", c.easy_cleanup) &&
+               Resolve(so, "curl_easy_setopt", c.easy_setopt) &&
+               Resolve(so, "curl_easy_getinfo", c.easy_getinfo) &&
+               Resolve(so, "curl_easy_strerror", c.easy_strerror);
+    // Kept loaded to the end of the program: curl's global state lives in it.
+    if (!c.loaded) Log::Error("Downloads are off: this libcurl lacks functions the game uses");
+    return c;
+  }();
+  return library;
+}
+
+}  // namespace
+
 // libcurl's own parser, so the host we check is the host curl will connect to.
 std::optional<webdetail::Address> webdetail::Parse(const std::string& url) {
-  CURLU* handle = curl_url();
+  const CurlLibrary& curl = Curl();
+  if (!curl.loaded) return std::nullopt;
+  CURLU* handle = curl.url();
   if (!handle) return std::nullopt;
   std::optional<Address> out;
   char* scheme = nullptr;
   char* host = nullptr;
-  if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK && host[0] != '\0') {
+  if (curl.url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl.url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl.url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK && host[0] != '\0') {
     std::string lower = scheme;
     for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
     out = Address{std::move(lower), host};
   }
-  curl_free(scheme);
-  curl_free(host);
-  curl_url_cleanup(handle);
+  curl.free(scheme);
+  curl.free(host);
+  curl.url_cleanup(handle);
   return out;
 }
 
@@ -89,11 +162,12 @@ long Milliseconds(double seconds) {
 
 bool EnsureCurl() {
   WebState& s = State();
+  if (!Curl().loaded) return false;
   if (!s.curl_ready) {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return false;
+    if (Curl().global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return false;
     s.curl_ready = true;
   }
-  if (!s.multi) s.multi = curl_multi_init();
+  if (!s.multi) s.multi = Curl().multi_init();
   return s.multi != nullptr;
 }
 
@@ -108,33 +182,33 @@ bool Configure(Transfer& t) {
   t.error[0] = '\0';
   CURL* e = t.easy;
   bool ok = true;
-  ok &= curl_easy_setopt(e, CURLOPT_URL, t.url.c_str()) == CURLE_OK;
-  ok &= curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-  ok &= curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-  ok &= curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
+  ok &= Curl().easy_setopt(e, CURLOPT_URL, t.url.c_str()) == CURLE_OK;
+  ok &= Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+  ok &= Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+  ok &= Curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK;
   // Redirects are followed by Poll, hop by hop, so each target passes Refusal() first; curl's own
   // following stays off, and is bounded even if someone turns it on.
-  ok &= curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
-  ok &= curl_easy_setopt(e, CURLOPT_MAXREDIRS, long(Web::kMaxRedirects)) == CURLE_OK;
-  ok &= curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
-  ok &= curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
-  ok &= curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connect_ms) == CURLE_OK;
-  ok &= curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, total_ms) == CURLE_OK;
-  ok &= curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.limit)) == CURLE_OK;
-  ok &= curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody) == CURLE_OK;
-  ok &= curl_easy_setopt(e, CURLOPT_WRITEDATA, &t) == CURLE_OK;
-  ok &= curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error) == CURLE_OK;
-  ok &= curl_easy_setopt(e, CURLOPT_PRIVATE, &t) == CURLE_OK;
+  ok &= Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
+  ok &= Curl().easy_setopt(e, CURLOPT_MAXREDIRS, long(Web::kMaxRedirects)) == CURLE_OK;
+  ok &= Curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+  ok &= Curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+  ok &= Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, connect_ms) == CURLE_OK;
+  ok &= Curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, total_ms) == CURLE_OK;
+  ok &= Curl().easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t.limit)) == CURLE_OK;
+  ok &= Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody) == CURLE_OK;
+  ok &= Curl().easy_setopt(e, CURLOPT_WRITEDATA, &t) == CURLE_OK;
+  ok &= Curl().easy_setopt(e, CURLOPT_ERRORBUFFER, t.error) == CURLE_OK;
+  ok &= Curl().easy_setopt(e, CURLOPT_PRIVATE, &t) == CURLE_OK;
   // A proxy from the environment must never see loopback traffic (nor hold tests hostage).
-  ok &= curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1") == CURLE_OK;
-  ok &= curl_easy_setopt(e, CURLOPT_USERAGENT, "Wildkin") == CURLE_OK;
+  ok &= Curl().easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1") == CURLE_OK;
+  ok &= Curl().easy_setopt(e, CURLOPT_USERAGENT, "Wildkin") == CURLE_OK;
   return ok;
 }
 
 void Release(Transfer& t) {
   if (!t.easy) return;
-  if (State().multi) curl_multi_remove_handle(State().multi, t.easy);
-  curl_easy_cleanup(t.easy);
+  if (State().multi) Curl().multi_remove_handle(State().multi, t.easy);
+  Curl().easy_cleanup(t.easy);
   t.easy = nullptr;
 }
 
@@ -161,7 +235,7 @@ std::string CurlReason(CURLcode code, const Transfer& t) {
     default:
       break;
   }
-  return t.error[0] ? std::string(t.error) : std::string(curl_easy_strerror(code));
+  return t.error[0] ? std::string(t.error) : std::string(Curl().easy_strerror(code));
 }
 
 enum class Outcome { Finished, Redirected };
@@ -173,11 +247,11 @@ Outcome Settle(Transfer& t, CURLcode code, WebResult& result) {
     return Outcome::Finished;
   }
   long status = 0;
-  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+  Curl().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
   const int http = int(status);
   if (http >= 300 && http < 400) {
     char* location = nullptr;
-    curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
+    Curl().easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
     if (!location) {
       result = Failure("HTTP status " + std::to_string(http), http);
       return Outcome::Finished;
@@ -213,6 +287,10 @@ Outcome Settle(Transfer& t, CURLcode code, WebResult& result) {
 
 std::shared_ptr<WebRequest> Web::Start(std::string url, WebKind kind) {
   std::shared_ptr<WebRequest> request(new WebRequest(url, kind));
+  if (!Curl().loaded) {
+    request->Complete(Failure("libcurl could not start"));
+    return request;
+  }
   bool loopback_http = false;
   if (auto refused = Refusal(url, true, loopback_http)) {
     request->Complete(Failure(*refused));
@@ -233,9 +311,9 @@ std::shared_ptr<WebRequest> Web::Start(std::string url, WebKind kind) {
   t->deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(
                          std::chrono::duration<double>(webdetail::Limits().total_seconds));
-  t->easy = curl_easy_init();
-  if (!t->easy || !Configure(*t) || curl_multi_add_handle(s.multi, t->easy) != CURLM_OK) {
-    if (t->easy) curl_easy_cleanup(t->easy);
+  t->easy = Curl().easy_init();
+  if (!t->easy || !Configure(*t) || Curl().multi_add_handle(s.multi, t->easy) != CURLM_OK) {
+    if (t->easy) Curl().easy_cleanup(t->easy);
     request->Complete(Failure("could not set up the transfer"));
     return request;
   }
@@ -254,17 +332,17 @@ void Web::Poll() {
   if (s.transfers.empty()) return;
 
   int running = 0;
-  curl_multi_perform(s.multi, &running);
+  Curl().multi_perform(s.multi, &running);
 
   std::vector<std::pair<std::shared_ptr<WebRequest>, WebResult>> finished;
   std::vector<Transfer*> next_hops;
   int queued = 0;
-  while (CURLMsg* msg = curl_multi_info_read(s.multi, &queued)) {
+  while (CURLMsg* msg = Curl().multi_info_read(s.multi, &queued)) {
     if (msg->msg != CURLMSG_DONE) continue;
     Transfer* t = nullptr;
-    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+    Curl().easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
     const CURLcode code = msg->data.result;
-    curl_multi_remove_handle(s.multi, msg->easy_handle);
+    Curl().multi_remove_handle(s.multi, msg->easy_handle);
     if (!t) continue;
     WebResult result;
     if (Settle(*t, code, result) == Outcome::Redirected) {
@@ -278,7 +356,7 @@ void Web::Poll() {
   // Re-added only after curl's message queue is drained, so no message of the old hop is mixed up
   // with the new one.
   for (Transfer* t : next_hops) {
-    if (curl_multi_add_handle(s.multi, t->easy) != CURLM_OK) {
+    if (Curl().multi_add_handle(s.multi, t->easy) != CURLM_OK) {
       if (auto request = t->request.lock())
         finished.emplace_back(std::move(request), Failure("could not follow the redirect"));
       Drop(t);
@@ -311,9 +389,9 @@ void Web::Shutdown() {
     Release(*t);
   }
   transfers.clear();
-  if (s.multi) curl_multi_cleanup(s.multi);
+  if (s.multi) Curl().multi_cleanup(s.multi);
   s.multi = nullptr;
-  if (s.curl_ready) curl_global_cleanup();
+  if (s.curl_ready) Curl().global_cleanup();
   s.curl_ready = false;
   for (auto& request : cancelled) request->Complete(Failure("cancelled"));
 }
