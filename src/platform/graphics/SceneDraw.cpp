@@ -19,9 +19,7 @@ namespace wk {
 namespace {
 
 glm::mat4 LocalMatrix(const Transform& t) {
-  glm::mat4 m = glm::translate(glm::mat4(1), t.local_position());
-  m *= glm::mat4_cast(t.local_rotation());
-  return glm::scale(m, t.local_scale());
+  return TrsMatrix(t.local_position(), t.local_rotation(), t.local_scale());
 }
 
 // Radius of the sphere around a unit primitive (a cube from -0.5 to 0.5) placed by `m`.
@@ -294,6 +292,26 @@ void SceneCollector::Visit(Entity& e, const glm::mat4& parent_world, const Figur
     for (const auto& c : e.components()) {
       if (&c->type() != shape_type || !c->IsActiveAndEnabled()) continue;
       const auto& s = *static_cast<const Shape*>(c.get());
+      // Most shapes of the world are out of reach or out of view. Before building the matrix of
+      // one that is no figure's part: its centre is the entity's matrix applied to its offset, and
+      // its bounding radius is at most half the size's length times the Frobenius norm of the
+      // entity's matrix; beyond its layer's distance or outside the view (and too far to throw a
+      // shadow into it) with that radius, the exact test below would drop it too.
+      if (!figure) {
+        const Vec3 centre = Vec3(placed * Vec4(s.offset, 1));
+        const float norm = std::sqrt(glm::dot(Vec3(placed[0]), Vec3(placed[0])) +
+                                     glm::dot(Vec3(placed[1]), Vec3(placed[1])) +
+                                     glm::dot(Vec3(placed[2]), Vec3(placed[2])));
+        const float bound = 0.5f * norm * glm::length(s.size) * 1.001f + 1e-3f;
+        const float dist = glm::length(centre - out.view.eye);
+        const bool may_cast = s.cast_shadow && s.color.a >= 0.999f && !s.emissive &&
+                              out.look.shadow_strength > 0 &&
+                              dist - bound < out.look.shadow_distance * 1.5f;
+        if (dist - bound > cull || (!may_cast && !out.view.SphereVisible(centre, bound))) {
+          ++out.culled;
+          continue;
+        }
+      }
       glm::mat4 m = placed;
       if (figure) {
         const PartKind k = PartKindOf(s.part);

@@ -1,6 +1,6 @@
 #include "platform/graphics/Shape.h"
 
-#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 namespace wk {
 
@@ -15,10 +15,14 @@ void Shape::Describe(TypeBuilder<Shape>& t) {
       .Field("part", &Shape::part);
 }
 
+glm::mat4 TrsMatrix(const Vec3& t, const Quat& r, const Vec3& s) {
+  // The same numbers as translate(1) * mat4_cast(r) * scale(s), without the two products.
+  const glm::mat3 m = glm::mat3_cast(r);
+  return glm::mat4(Vec4(m[0] * s.x, 0), Vec4(m[1] * s.y, 0), Vec4(m[2] * s.z, 0), Vec4(t, 1));
+}
+
 glm::mat4 Shape::LocalMatrix() const {
-  glm::mat4 m = glm::translate(glm::mat4(1.0f), offset);
-  m = m * glm::mat4_cast(rotation);
-  return glm::scale(m, size);
+  return TrsMatrix(offset, rotation, size);
 }
 
 }  // namespace wk

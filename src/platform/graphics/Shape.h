@@ -9,6 +9,9 @@
 
 namespace wk {
 
+// Translation, rotation, then scale, as one matrix.
+glm::mat4 TrsMatrix(const Vec3& translation, const Quat& rotation, const Vec3& scale);
+
 class Shape : public Component {
  public:
   static constexpr int kBox = 0;

@@ -908,15 +908,20 @@ void Renderer::RenderWorld(const SceneDrawList& s, int width, int height, float 
   // Near to far, roughly: what lies inside the shadow map's square with the shadow tap, then the
   // rest without it. Shapes before the ground: the ground under trees and rocks then fails the
   // depth test before it is shaded.
+  // A software renderer starts rasterising only at a flush, and the main thread waits for it at the
+  // end of the frame: handing over the near part and then the shapes lets its threads shade those
+  // while this one still sends the rest.
   if (shadow_drawn_) {
     lit_.Use();
     SetupLighting(lit_, s);
     DrawShapeList(s.opaque, Pick::Shadowed);
     DrawTerrainPieces(true);
+    glFlush();
   }
   lit_plain_.Use();
   SetupLighting(lit_plain_, s);
   DrawShapeList(s.opaque, shadow_drawn_ ? Pick::Plain : Pick::All);
+  glFlush();
   DrawTerrainPieces(false);
 
   // The sky last among the opaque things, on the far plane behind the depth test: it shades only
