@@ -1,5 +1,6 @@
 #pragma once
-// Where voices play: the silent backend in headless runs and tests, SDL2_mixer on the desktop.
+// Where voices play: the silent backend in headless runs and tests, SDL's sound device on the
+// desktop.
 // A voice is one playing of one clip, named by an id; ids are never reused, so asking about a
 // voice that ended (or never was) is safe and answers "not playing".
 //

@@ -1,7 +1,6 @@
 #include "platform/desktop/SdlAudio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,45 +26,65 @@ double StepPitch(int step) {
   return std::exp2(double(step) / kStepsPerOctave);
 }
 
-}  // namespace
+// The device's thread reads the mixer under this lock: every change is made holding it.
+class DeviceLock {
+ public:
+  explicit DeviceLock(SDL_AudioDeviceID device) : device_(device) { SDL_LockAudioDevice(device_); }
+  ~DeviceLock() { SDL_UnlockAudioDevice(device_); }
+  DeviceLock(const DeviceLock&) = delete;
+  DeviceLock& operator=(const DeviceLock&) = delete;
 
-SdlAudio::Pcm::~Pcm() {
-  if (chunk) Mix_FreeChunk(chunk);
-}
+ private:
+  SDL_AudioDeviceID device_;
+};
+
+}  // namespace
 
 SdlAudio::SdlAudio() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Log::Info(std::string("No sound device (") + SDL_GetError() + "); the game plays silently");
     return;
   }
-  if (Mix_OpenAudio(kDeviceRate, AUDIO_S16SYS, kDeviceChannels, kChunkFrames) != 0) {
-    Log::Info(std::string("No sound device (") + Mix_GetError() + "); the game plays silently");
+  SDL_AudioSpec want{};
+  SDL_AudioSpec have{};
+  want.freq = kDeviceRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = kDeviceChannels;
+  want.samples = kChunkFrames;
+  want.callback = &SdlAudio::Fill;
+  want.userdata = this;
+  // The device may take another rate or channel count than asked (clips convert to it); the
+  // samples stay 16-bit, SDL converts them if the device wants others.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  if (device_ == 0 || have.freq <= 0 || have.channels <= 0) {
+    Log::Info(std::string("No sound device (") + (device_ ? "no usable format" : SDL_GetError()) +
+              "); the game plays silently");
+    if (device_) SDL_CloseAudioDevice(device_);
+    device_ = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  int rate = 0;
-  int channels = 0;
-  Uint16 format = 0;
-  // The device may have taken another rate or channel count than asked; clips convert to it.
-  if (Mix_QuerySpec(&rate, &format, &channels) == 0 || rate <= 0 || channels <= 0) {
-    Log::Info("No usable sound device format; the game plays silently");
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
-  }
-  out_rate_ = rate;
-  out_channels_ = channels;
-  out_format_ = format;
-  out_frame_bytes_ = int(SDL_AUDIO_BITSIZE(format) / 8) * channels;
-  channel_voice_.assign(size_t(Mix_AllocateChannels(kFirstChannels)), 0);
+  out_rate_ = have.freq;
+  out_channels_ = have.channels;
+  // The device starts paused: nothing reads the mixer yet.
+  mixer_.SetChannels(kFirstChannels);
+  channel_voice_.assign(size_t(kFirstChannels), 0);
   open_ = true;
+  SDL_PauseAudioDevice(device_, 0);
 }
 
 SdlAudio::~SdlAudio() {
   if (!open_) return;
   ReleaseClips();
-  Mix_CloseAudio();
+  SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudio::Fill(void* self, uint8_t* stream, int bytes) {
+  // SDL holds the device's lock around this call.
+  static_cast<SdlAudio*>(self)->mixer_.Mix(reinterpret_cast<int16_t*>(stream),
+                                           size_t(std::max(bytes, 0)) / sizeof(int16_t));
 }
 
 const SdlAudio::Pcm* SdlAudio::Converted(const AudioClip& clip, int pitch_step) {
@@ -79,23 +98,23 @@ const SdlAudio::Pcm* SdlAudio::Converted(const AudioClip& clip, int pitch_step) 
       std::max(1, int(std::lround(double(clip.sample_rate) * StepPitch(pitch_step))));
   auto pcm = std::make_unique<Pcm>();
   SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, Uint8(clip.channels), source_rate,
-                                               out_format_, Uint8(out_channels_), out_rate_);
+                                               AUDIO_S16SYS, Uint8(out_channels_), out_rate_);
   if (stream) {
     const int bytes = int(clip.samples.size() * sizeof(int16_t));
     if (SDL_AudioStreamPut(stream, clip.samples.data(), bytes) == 0 &&
         SDL_AudioStreamFlush(stream) == 0) {
-      const int available = SDL_AudioStreamAvailable(stream);
-      pcm->bytes.resize(size_t(std::max(0, available)));
-      const int got = SDL_AudioStreamGet(stream, pcm->bytes.data(), available);
-      pcm->bytes.resize(size_t(std::max(0, got)) / size_t(out_frame_bytes_) *
-                        size_t(out_frame_bytes_));
+      const int available = std::max(0, SDL_AudioStreamAvailable(stream));
+      pcm->samples.resize(size_t(available) / sizeof(int16_t));
+      const int got = SDL_AudioStreamGet(stream, pcm->samples.data(), available);
+      const size_t whole = size_t(std::max(0, got)) / sizeof(int16_t) / size_t(out_channels_);
+      pcm->samples.resize(whole * size_t(out_channels_));
     }
     SDL_FreeAudioStream(stream);
   }
-  if (!pcm->bytes.empty()) {
-    pcm->chunk = Mix_QuickLoad_RAW(pcm->bytes.data(), Uint32(pcm->bytes.size()));
-  }
-  if (!pcm->chunk) {
+  if (!pcm->samples.empty()) {
+    pcm->data = pcm->samples.data();
+    pcm->count = pcm->samples.size();
+  } else {
     Log::Error("Sound '" + clip.name +
                "' could not be converted for the sound device: " + SDL_GetError());
   }
@@ -116,43 +135,48 @@ int SdlAudio::FreeChannel() {
     }
   }
   const size_t first_new = channel_voice_.size();
-  const int count = Mix_AllocateChannels(int(first_new * 2));
-  channel_voice_.resize(size_t(std::max(count, 0)), 0);
-  return channel_voice_.size() > first_new ? int(first_new) : -1;
+  {
+    DeviceLock lock(device_);
+    mixer_.SetChannels(int(first_new * 2));
+  }
+  channel_voice_.resize(first_new * 2, 0);
+  return int(first_new);
 }
 
 bool SdlAudio::Start(int id, Voice& v) {
   const Pcm* pcm = Converted(*v.clip, v.pitch_step);
-  if (!pcm->chunk) return false;
-  Mix_Chunk* chunk = pcm->chunk;
-  const size_t frames = pcm->bytes.size() / size_t(out_frame_bytes_);
+  if (!pcm->data) return false;
+  const int16_t* data = pcm->data;
+  size_t count = pcm->count;
+  const size_t width = size_t(out_channels_);
+  const size_t frames = count / width;
   const size_t skip = std::min(
       frames - 1, size_t(std::max(0.0, std::floor(v.position / v.length * double(frames)))));
   v.own.reset();
   if (skip > 0) {
-    const size_t offset = skip * size_t(out_frame_bytes_);
+    const size_t offset = skip * width;
     v.own = std::make_unique<Pcm>();
     if (v.loop) {
       // A loop entered mid-way is the same loop rotated, which keeps it seamless.
-      v.own->bytes.resize(pcm->bytes.size());
-      std::memcpy(v.own->bytes.data(), pcm->bytes.data() + offset, pcm->bytes.size() - offset);
-      std::memcpy(v.own->bytes.data() + (pcm->bytes.size() - offset), pcm->bytes.data(), offset);
-      v.own->chunk = Mix_QuickLoad_RAW(v.own->bytes.data(), Uint32(v.own->bytes.size()));
+      v.own->samples.resize(count);
+      std::rotate_copy(data, data + offset, data + count, v.own->samples.begin());
+      v.own->data = v.own->samples.data();
+      v.own->count = count;
     } else {
       // The tail of the cached copy; nothing to copy.
-      v.own->chunk = Mix_QuickLoad_RAW(const_cast<Uint8*>(pcm->bytes.data()) + offset,
-                                       Uint32(pcm->bytes.size() - offset));
+      v.own->data = data + offset;
+      v.own->count = count - offset;
     }
-    if (!v.own->chunk) return false;
-    chunk = v.own->chunk;
+    data = v.own->data;
+    count = v.own->count;
   }
   const int ch = FreeChannel();
   if (ch < 0) return false;
   v.channel = ch;
-  ApplyVolume(v);
-  if (Mix_PlayChannel(ch, chunk, v.loop ? -1 : 0) < 0) {
-    v.channel = -1;
-    return false;
+  {
+    DeviceLock lock(device_);
+    mixer_.SetVolume(ch, Volume(v));
+    mixer_.Play(ch, data, count, v.loop);
   }
   channel_voice_[size_t(ch)] = id;
   return true;
@@ -160,21 +184,31 @@ bool SdlAudio::Start(int id, Voice& v) {
 
 void SdlAudio::Halt(Voice& v) {
   if (v.channel >= 0) {
-    Mix_HaltChannel(v.channel);
+    {
+      DeviceLock lock(device_);
+      mixer_.Halt(v.channel);
+    }
     channel_voice_[size_t(v.channel)] = 0;
     v.channel = -1;
   }
   v.own.reset();
 }
 
+int SdlAudio::Volume(const Voice& v) const {
+  return int(std::lround(ChannelMixer::kMaxVolume * v.volume * listener_volume_));
+}
+
 void SdlAudio::ApplyVolume(const Voice& v) {
   if (v.channel < 0) return;
-  Mix_Volume(v.channel, int(std::lround(MIX_MAX_VOLUME * v.volume * listener_volume_)));
+  DeviceLock lock(device_);
+  mixer_.SetVolume(v.channel, Volume(v));
 }
 
 bool SdlAudio::Finished(const Voice& v) const {
   // A voice without a channel is waiting to start or restart, not finished.
-  return v.channel >= 0 && !Mix_Playing(v.channel);
+  if (v.channel < 0) return false;
+  DeviceLock lock(device_);
+  return !mixer_.Playing(v.channel);
 }
 
 int SdlAudio::Play(const AudioClip& clip, float volume, float pitch, bool loop) {
@@ -250,11 +284,9 @@ void SdlAudio::PauseAll(bool paused) {
   if (!open_) return fallback_.PauseAll(paused);
   if (paused == paused_) return;
   paused_ = paused;
-  if (paused) {
-    Mix_Pause(-1);
-    return;
-  }
-  Mix_Resume(-1);
+  // A paused device plays silence and leaves every channel where it was.
+  SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+  if (paused) return;
   // Voices started or re-pitched while paused begin now.
   for (auto it = voices_.begin(); it != voices_.end();) {
     if (it->second.channel < 0 && !Start(it->first, it->second)) {
@@ -293,7 +325,10 @@ void SdlAudio::Update(float unscaled_dt) {
 void SdlAudio::ReleaseClips() {
   if (!open_) return fallback_.ReleaseClips();
   StopAll();
-  Mix_HaltChannel(-1);
+  {
+    DeviceLock lock(device_);
+    mixer_.HaltAll();
+  }
   cache_.clear();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The desktop's sound: voices are SDL2_mixer channels playing clips converted to the device's
-// format. SDL_mixer cannot change a chunk's rate while it plays, so pitch is done by resampling the
-// whole clip once per distinct pitch (quarter-semitone steps, cached) and a pitch change restarts
-// the voice at the same place on the other copy. Without a sound device it behaves as SilentAudio.
+// The desktop's sound: voices are channels of our own mixer (ChannelMixer), fed to the SDL sound
+// device from its callback, playing clips converted to the device's format. A channel cannot
+// change a clip's rate while it plays, so pitch is done by resampling the whole clip once per
+// distinct pitch (quarter-semitone steps, cached) and a pitch change restarts the voice at the
+// same place on the other copy. Without a sound device it behaves as SilentAudio.
 // Create it after SDL_Init and uninstall it (AudioBackend::Install(nullptr)) before SDL_Quit.
 #include <cstdint>
 #include <map>
@@ -12,8 +13,7 @@
 #include <vector>
 
 #include "platform/audio/AudioBackend.h"
-
-struct Mix_Chunk;
+#include "platform/audio/ChannelMixer.h"
 
 namespace wk {
 
@@ -41,11 +41,11 @@ class SdlAudio : public AudioBackend {
   void ReleaseClips() override;
 
  private:
-  // Device-format PCM and a chunk over it. The chunk does not own the bytes; free it first.
+  // Device-format PCM (16-bit, interleaved), owned or a view of the tail of a cached copy.
   struct Pcm {
-    std::vector<uint8_t> bytes;
-    Mix_Chunk* chunk = nullptr;
-    ~Pcm();
+    std::vector<int16_t> samples;
+    const int16_t* data = nullptr;
+    size_t count = 0;  // samples, all channels
   };
   struct Voice {
     const AudioClip* clip = nullptr;
@@ -63,18 +63,21 @@ class SdlAudio : public AudioBackend {
   const Pcm* Converted(const AudioClip& clip, int pitch_step);
   bool Start(int id, Voice& v);
   void Halt(Voice& v);
+  int Volume(const Voice& v) const;  // the mixer's 0..128
   void ApplyVolume(const Voice& v);
   bool Finished(const Voice& v) const;
   int FreeChannel();
+  // Runs on the device's thread.
+  static void Fill(void* self, uint8_t* stream, int bytes);
 
   SilentAudio fallback_;
   bool open_ = false;
   bool paused_ = false;
   float listener_volume_ = 1;
+  uint32_t device_ = 0;  // SDL_AudioDeviceID
   int out_rate_ = 0;
   int out_channels_ = 0;
-  uint16_t out_format_ = 0;
-  int out_frame_bytes_ = 0;
+  ChannelMixer mixer_;  // read by the device's thread: changed only under its lock
   int next_id_ = 1;
   std::map<std::pair<const AudioClip*, int>, std::unique_ptr<Pcm>> cache_;
   std::unordered_map<int, Voice> voices_;
