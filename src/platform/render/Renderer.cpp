@@ -860,12 +860,10 @@ void Renderer::Render(const SceneDrawList& s, int width, int height, float time,
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   glBindFramebuffer(GL_FRAMEBUFFER, scaled);
   RenderWorld(s, sw, sh, time);
-  // Every pixel of the window is written: nothing needs clearing under the stretch but depth,
-  // for whatever is drawn after it.
+  // Every pixel of the window is written, so nothing is cleared under the stretch; the window's
+  // depth is left as it was (the HUD drawn after it tests no depth).
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
   glViewport(0, 0, width, height);
-  glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);

@@ -29,8 +29,8 @@ class Renderer {
 
   // Draws into the bound framebuffer of `width` × `height` pixels. `time` animates the water.
   // Below 100 `percent`, the world is drawn into a target of its own at that share of the size
-  // and stretched over the framebuffer, whose depth is then cleared (what comes after, the HUD,
-  // draws over it at full size).
+  // and stretched over the framebuffer; the framebuffer's depth is then left untouched (what
+  // comes after, the HUD, draws over it at full size without a depth test).
   void Render(const SceneDrawList& scene, int width, int height, float time, int percent = 100);
   const RenderStats& stats() const { return stats_; }
 
