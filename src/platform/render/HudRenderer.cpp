@@ -63,6 +63,29 @@ std::vector<unsigned char> ReadFile(const char* path) {
   return out;
 }
 
+// The HUD's own programs blend premultiplied colour (the source's colour already times its
+// alpha): the driver's blend is then one multiply-add per channel. ImGui's backend in the browser
+// blends straight colour, so its textures stay straight there.
+#ifdef __EMSCRIPTEN__
+constexpr bool kPremultiplied = false;
+#else
+constexpr bool kPremultiplied = true;
+#endif
+
+// Uploads an RGBA picture to the bound texture, premultiplied for the HUD's own programs.
+void UploadRgba(const unsigned char* rgba, int w, int h) {
+  std::vector<unsigned char> premultiplied;
+  if (kPremultiplied) {
+    premultiplied.assign(rgba, rgba + size_t(w) * size_t(h) * 4);
+    for (size_t i = 0; i < premultiplied.size(); i += 4)
+      for (size_t c = 0; c < 3; ++c)
+        premultiplied[i + c] =
+            static_cast<unsigned char>((premultiplied[i + c] * premultiplied[i + 3] + 127) / 255);
+    rgba = premultiplied.data();
+  }
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+}
+
 // Marks where the way of drawing changes in a draw list; the way is the callback's data. A no-op
 // when ImGui's own backend draws the list.
 void WayMarker(const ImDrawList*, const ImDrawCmd*) {}
@@ -112,7 +135,11 @@ out vec2 v_uv;
 out vec4 v_color;
 void main() {
   v_uv = a_uv;
+#ifdef PREMULTIPLIED
+  v_color = vec4(a_color.rgb * a_color.a, a_color.a);
+#else
   v_color = a_color;
+#endif
   gl_Position = u_proj * vec4(a_pos, 0.0, 1.0);
 }
 )";
@@ -209,7 +236,8 @@ void HudRenderer::EnsureFonts(Vec2 screen) {
 #ifdef __EMSCRIPTEN__
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
 #else
-  const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  // White glyphs in the alpha, premultiplied: every channel is the coverage.
+  const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_RED};
   glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
 #endif
@@ -268,8 +296,7 @@ const HudRenderer::Texture* HudRenderer::Sprite(std::string_view sprite) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, web->width, web->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   web->rgba.data());
+      UploadRgba(web->rgba.data(), web->width, web->height);
       t.size = {float(web->width), float(web->height)};
       t.version = web->version;
     }
@@ -292,7 +319,7 @@ const HudRenderer::Texture* HudRenderer::Sprite(std::string_view sprite) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+      UploadRgba(pixels, w, h);
       t.size = {float(w), float(h)};
     } else {
       Log::Error("Sprite \"" + key + "\" could not be read from " + path);
@@ -442,8 +469,10 @@ bool HudRenderer::EnsurePrograms() {
   if (plain_program_ && textured_program_) return true;
   if (gl_failed_) return false;
   GlProgram plain, textured;
-  if (!plain.Build("hud plain", kHudVertex, kHudPlain) ||
-      !textured.Build("hud textured", kHudVertex, kHudTextured)) {
+  const std::string vertex =
+      std::string(kPremultiplied ? "#define PREMULTIPLIED 1\n" : "") + kHudVertex;
+  if (!plain.Build("hud plain", vertex, kHudPlain) ||
+      !textured.Build("hud textured", vertex, kHudTextured)) {
     plain.Release();
     textured.Release();
     gl_failed_ = true;
@@ -495,7 +524,10 @@ void HudRenderer::Render(const ImDrawData* data) {
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_STENCIL_TEST);
   glBlendEquation(GL_FUNC_ADD);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  if (kPremultiplied)
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  else
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glUseProgram(plain_program_);
   glUniformMatrix4fv(plain_proj_, 1, GL_FALSE, &proj[0][0]);
   glUseProgram(textured_program_);
