@@ -513,6 +513,17 @@ void PhysicsWorld::Teleport(BodyLink& b, const btTransform& entity_pose) {
   if (!b.kinematic) rb.activate(true);
 }
 
+bool PhysicsWorld::SamePose(const btTransform& a, const btTransform& b) {
+  return (a.getOrigin() - b.getOrigin()).length2() <= kSamePlace * kSamePlace &&
+         std::abs(a.getRotation().dot(b.getRotation())) >= 1.0f - kSameTurn;
+}
+
+void PhysicsWorld::Settle(BodyLink& b, const btTransform& entity_pose) {
+  const btTransform pose = BodyPose(b, entity_pose);
+  b.rb->setCenterOfMassTransform(pose);
+  b.motion->setWorldTransform(pose);
+}
+
 void PhysicsWorld::LookAt(ColliderLink& c, bool in_turn) {
   if (c.looked_at == steps_) return;
   c.looked_at = steps_;
@@ -602,7 +613,13 @@ void PhysicsWorld::PreStep() {
   for (auto& up : bodies_) {
     BodyLink& b = *up;
     if (!b.in_world) continue;
-    if (b.changed) Teleport(b, EntityPose(b.body->entity()));
+    if (b.changed) {
+      const btTransform pose = EntityPose(b.body->entity());
+      if (!b.kinematic && SamePose(pose, EntityPoseOf(b, b.rb->getWorldTransform())))
+        Settle(b, pose);
+      else
+        Teleport(b, pose);
+    }
     if (b.kinematic && (b.move_position || b.move_rotation)) {
       // Bullet moves a kinematic body to its motion state's pose during the step, with the
       // velocity that takes it there, so it pushes what is in the way.

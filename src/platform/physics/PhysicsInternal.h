@@ -265,6 +265,13 @@ class PhysicsWorld {
   static btTransform EntityPoseOf(const BodyLink& b, const btTransform& body_pose);
   void SyncChildPoses(BodyLink& b);
   void Teleport(BodyLink& b, const btTransform& entity_pose);  // keeps its motion
+  // Code that writes a resting body's pose again, unchanged but for the last bits of a float (an
+  // animal turning on the spot toward a heading it has reached), does not wake it: the body takes
+  // the pose and may sleep on. Below these a move is no move.
+  static constexpr float kSamePlace = 1e-5f;  // metres
+  static constexpr float kSameTurn = 1e-7f;   // 1 - |cos| of half the angle: about 0.05 degrees
+  static bool SamePose(const btTransform& a, const btTransform& b);
+  void Settle(BodyLink& b, const btTransform& entity_pose);
   void ApplyGravity(BodyLink& b);
   void RefreshAll();
   void PreStep();

@@ -284,6 +284,34 @@ TEST_F(Body, OneColliderAwayFromTheOriginKeepsTheEntityWhereItBelongs) {
   EXPECT_FALSE(wk::Physics::Raycast({7, 5, 0}, {0, -1, 0}, hit, 4.8f));
 }
 
+// Code that writes a resting body's pose again every step (an animal turning on the spot toward
+// the heading it has reached) lets it fall asleep; a real move wakes it, and tiny turns still
+// reach the body.
+TEST_F(Body, WritingThePoseItHasLetsTheBodySleep) {
+  TestWorld tw;
+  LoadBox(tw, 0.5f, R"(, "freeze_rotation_x": true, "freeze_rotation_y": true,
+                       "freeze_rotation_z": true)");
+  wk::Entity* box = tw.Find("Box");
+  auto* rb = box->GetComponent<wk::Rigidbody>();
+  wk::Transform& t = box->transform();
+  for (int i = 0; i < 200; ++i) {
+    t.set_rotation(t.rotation());
+    t.set_position(t.position());
+    tw.Frames(1, kStep);
+  }
+  EXPECT_TRUE(rb->IsSleeping());
+  // A turn too small to count as a move is taken as it is, without a wake-up.
+  const wk::Quat turned = glm::angleAxis(glm::radians(0.02f), Vec3(0, 1, 0)) * t.rotation();
+  t.set_rotation(turned);
+  tw.Frames(1, kStep);
+  EXPECT_TRUE(rb->IsSleeping());
+  EXPECT_EQ(t.rotation(), turned);
+  t.set_position(t.position() + Vec3(1, 0, 0));
+  tw.Frames(1, kStep);
+  EXPECT_FALSE(rb->IsSleeping());
+  EXPECT_NEAR(t.position().x, 1, 1e-4f);
+}
+
 TEST_F(Body, TheDemoSceneSettles) {
   TestWorld tw;
   ASSERT_TRUE(tw.world().LoadSceneNow("physics_test").ok());
