@@ -26,7 +26,13 @@ Transform* Transform::parent() const {
 void Transform::MarkChanged() {
   if (!has_changed && move_sink) move_sink->push_back(this);
   has_changed = true;
+  known_ = 0;
   for (const auto& c : owner_->children_) c->transform_.MarkChanged();
+}
+
+void Transform::ForgetWorldPose() {
+  known_ = 0;
+  for (const auto& c : owner_->children_) c->transform_.ForgetWorldPose();
 }
 
 void Transform::set_local_position(const Vec3& p) {
@@ -50,18 +56,33 @@ glm::mat4 Transform::LocalToWorld() const {
 }
 
 Vec3 Transform::position() const {
-  if (Transform* p = parent()) return p->TransformPoint(local_position_);
-  return local_position_;
+  Transform* p = parent();
+  if (!p) return local_position_;
+  if (!(known_ & kKnowsPosition)) {
+    world_position_ = p->TransformPoint(local_position_);
+    known_ |= kKnowsPosition;
+  }
+  return world_position_;
 }
 
 Quat Transform::rotation() const {
-  if (Transform* p = parent()) return p->rotation() * local_rotation_;
-  return local_rotation_;
+  Transform* p = parent();
+  if (!p) return local_rotation_;
+  if (!(known_ & kKnowsRotation)) {
+    world_rotation_ = p->rotation() * local_rotation_;
+    known_ |= kKnowsRotation;
+  }
+  return world_rotation_;
 }
 
 Vec3 Transform::lossy_scale() const {
-  if (Transform* p = parent()) return p->lossy_scale() * local_scale_;
-  return local_scale_;
+  Transform* p = parent();
+  if (!p) return local_scale_;
+  if (!(known_ & kKnowsScale)) {
+    world_scale_ = p->lossy_scale() * local_scale_;
+    known_ |= kKnowsScale;
+  }
+  return world_scale_;
 }
 
 void Transform::set_position(const Vec3& p) {
@@ -79,8 +100,15 @@ void Transform::set_rotation(const Quat& q) {
 }
 
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
-  set_position(p);
-  set_rotation(q);
+  // As set_position then set_rotation, telling the children once.
+  if (Transform* par = parent()) {
+    local_position_ = par->InverseTransformPoint(p);
+    local_rotation_ = glm::normalize(glm::inverse(par->rotation()) * q);
+  } else {
+    local_position_ = p;
+    local_rotation_ = glm::normalize(q);
+  }
+  MarkChanged();
 }
 
 Vec3 Transform::TransformPoint(const Vec3& p) const {
@@ -288,7 +316,7 @@ void Entity::SetParent(Entity* new_parent, bool keep_world) {
     return;
   }
 
-  parent_ = new_parent;
+  set_parent_pointer(new_parent);
   if (new_parent) {
     scene_ = nullptr;
     new_parent->children_.push_back(std::move(self));

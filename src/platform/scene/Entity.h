@@ -103,10 +103,21 @@ class Transform {
  private:
   friend class Entity;
   void MarkChanged();
+  // Forgets the world pose worked out for this transform and every one below it (a parent
+  // changed by hand, not through a setter).
+  void ForgetWorldPose();
   Entity* owner_;
   Vec3 local_position_{0, 0, 0};
   Quat local_rotation_{1, 0, 0, 0};
   Vec3 local_scale_{1, 1, 1};
+  // The world pose as position(), rotation() and lossy_scale() last worked it out, kept until
+  // this transform or one above it changes: the same sums on the same values, so a kept value is
+  // the very one a fresh walk up the parents would give. Bits of `known_` say which are kept.
+  static constexpr uint8_t kKnowsPosition = 1, kKnowsRotation = 2, kKnowsScale = 4;
+  mutable uint8_t known_ = 0;
+  mutable Vec3 world_position_{0, 0, 0};
+  mutable Quat world_rotation_{1, 0, 0, 0};
+  mutable Vec3 world_scale_{1, 1, 1};
 };
 
 class Entity {
@@ -190,6 +201,12 @@ class Entity {
   friend class SceneBuilder;
   friend class Cloner;
 
+  // Every change of parent_ goes through here, so world poses worked out under the old parent
+  // are forgotten.
+  void set_parent_pointer(Entity* parent) {
+    parent_ = parent;
+    transform_.ForgetWorldPose();
+  }
   void RefreshActive();
   static void RefreshActiveOf(Entity* const* roots, size_t count);
   bool ComputeActive() const;

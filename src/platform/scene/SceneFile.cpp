@@ -118,7 +118,7 @@ class SceneBuilder {
       size_t k = 0;
       for (const Json& ch : *it) {
         auto child = Build(ch, path, pointer + "/children/" + std::to_string(k++));
-        child->parent_ = e.get();
+        child->set_parent_pointer(e.get());
         e->children_.push_back(std::move(child));
       }
     }
@@ -432,7 +432,7 @@ class Cloner {
     for (const auto& ch : src.children_) {
       if (ch->destroy_state_ != 0) continue;
       auto child = Clone(*ch);
-      child->parent_ = e.get();
+      child->set_parent_pointer(e.get());
       e->children_.push_back(std::move(child));
     }
     return e;

@@ -64,7 +64,7 @@ World* World::TryCurrent() {
 Entity* World::Adopt(std::unique_ptr<Entity> e, Entity* parent) {
   Entity* raw = e.get();
   if (parent) {
-    raw->parent_ = parent;
+    raw->set_parent_pointer(parent);
     parent->children_.push_back(std::move(e));
   } else {
     raw->scene_ = active_.get();
@@ -87,7 +87,7 @@ Entity* World::Instantiate(const Entity& original, Entity* parent, bool keep_wor
   Entity* raw = copy.get();
   if (parent && !keep_world) {
     // Keep the original's local values under the new parent.
-    raw->parent_ = parent;
+    raw->set_parent_pointer(parent);
     parent->children_.push_back(std::move(copy));
     raw->RefreshActive();
     return raw;
@@ -96,7 +96,7 @@ Entity* World::Instantiate(const Entity& original, Entity* parent, bool keep_wor
   raw->transform_.set_local_position(pos);
   raw->transform_.set_local_rotation(rot);
   if (parent) {
-    raw->parent_ = parent;
+    raw->set_parent_pointer(parent);
     parent->children_.push_back(std::move(copy));
     raw->transform_.set_position(pos);
     raw->transform_.set_rotation(rot);
@@ -114,7 +114,7 @@ Entity* World::Instantiate(const Entity& original, const Vec3& position, const Q
   if (!copy) return nullptr;
   Entity* raw = copy.get();
   if (parent) {
-    raw->parent_ = parent;
+    raw->set_parent_pointer(parent);
     parent->children_.push_back(std::move(copy));
   } else {
     raw->scene_ = active_.get();

@@ -1,6 +1,14 @@
 // Events, random numbers, maths and transforms.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/core/Event.h"
 #include "platform/core/Random.h"
 #include "support/TestWorld.h"
@@ -196,6 +204,82 @@ TEST(Transform, ParentsCarryChildren) {
   EXPECT_NEAR(c->transform().position().x, 11, 1e-5);
   c->transform().Rotate({0, 1, 0}, 90, wk::Space::Self);
   EXPECT_NEAR(c->transform().forward().z, -1, 1e-5);
+}
+
+// The world pose worked out afresh from the locals, walking up the parents the long way.
+wk::Vec3 FreshPoint(const wk::Transform& t, const wk::Vec3& p) {
+  const wk::Vec3 local = t.local_rotation() * (t.local_scale() * p) + t.local_position();
+  return t.parent() ? FreshPoint(*t.parent(), local) : local;
+}
+wk::Quat FreshRotation(const wk::Transform& t) {
+  return t.parent() ? FreshRotation(*t.parent()) * t.local_rotation() : t.local_rotation();
+}
+wk::Vec3 FreshScale(const wk::Transform& t) {
+  return t.parent() ? FreshScale(*t.parent()) * t.local_scale() : t.local_scale();
+}
+
+TEST(Transform, AKeptWorldPoseFollowsEveryChangeAbove) {
+  TestWorld tw;
+  wk::Entity* top = tw.Create("top");
+  wk::Entity* mid = tw.Create("mid", top);
+  wk::Entity* low = tw.Create("low", mid);
+  wk::Entity* other = tw.Create("other");
+  other->transform().set_position({-4, 2, 7});
+  other->transform().set_euler_angles({0, 45, 0});
+  top->transform().set_position({1, 2, 3});
+  mid->transform().set_local_position({0, 1, 2});
+  mid->transform().set_local_euler_angles({10, 20, 30});
+  low->transform().set_local_position({0.5f, 0, -1});
+  low->transform().set_local_scale({2, 2, 2});
+  const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+      {"top moves",
+       [&] {
+         top->transform().set_position({5, -1, 2});
+       }},
+      {"top turns",
+       [&] {
+         top->transform().Rotate({0, 1, 0}, 33);
+       }},
+      {"top grows",
+       [&] {
+         top->transform().set_local_scale({1, 3, 1});
+       }},
+      {"mid moves",
+       [&] {
+         mid->transform().Translate({0, 0, 2});
+       }},
+      {"mid under other, keeping its locals", [&] { mid->SetParent(other, false); }},
+      {"mid back under top, keeping its world pose", [&] { mid->SetParent(top, true); }},
+      {"low a root", [&] { low->SetParent(nullptr, true); }},
+      {"low under other", [&] { low->transform().SetParent(&other->transform(), false); }},
+      {"other moves",
+       [&] {
+         other->transform().SetPositionAndRotation({3, 3, 3}, wk::Identity());
+       }},
+      {"low under mid again", [&] { low->SetParent(mid, false); }},
+  };
+  for (const auto& [what, change] : changes) {
+    // Read first, so whatever is kept is from before the change.
+    (void)low->transform().position();
+    (void)low->transform().rotation();
+    (void)low->transform().lossy_scale();
+    (void)mid->transform().position();
+    change();
+    for (wk::Entity* e : {mid, low}) {
+      const wk::Transform& t = e->transform();
+      const wk::Vec3 fresh =
+          t.parent() ? FreshPoint(*t.parent(), t.local_position()) : t.local_position();
+      EXPECT_EQ(t.position(), fresh) << what << ": " << e->name();
+      EXPECT_EQ(t.rotation(), FreshRotation(t)) << what << ": " << e->name();
+      EXPECT_EQ(t.lossy_scale(), FreshScale(t)) << what << ": " << e->name();
+      EXPECT_EQ(t.TransformPoint({1, 2, 3}), FreshPoint(t, {1, 2, 3})) << what;
+    }
+  }
+  // A copy made under a parent is placed afresh too.
+  wk::Entity* copy = tw.world().Instantiate(*low, other, false);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->transform().position(),
+            FreshPoint(other->transform(), copy->transform().local_position()));
 }
 
 }  // namespace
