@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 
 #include "platform/core/Log.h"
 #include "platform/scene/Component.h"
@@ -111,8 +113,30 @@ void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
   MarkChanged();
 }
 
+namespace {
+// Groups like "Game/Pool/Zebra" neither move, turn nor scale what they hold, and a point goes
+// through them unchanged: bit for bit when none of its coordinates is zero, infinite or NaN, since
+// every term the sums add to it or take from it is then a zero of either sign. (A zero coordinate
+// might come out as a zero of the other sign, so such points take the long way.)
+bool IsIdentity(const Transform& t) {
+  const Vec3 p = t.local_position(), s = t.local_scale();
+  const Quat q = t.local_rotation();
+  return p.x == 0 && p.y == 0 && p.z == 0 && s.x == 1 && s.y == 1 && s.z == 1 && q.w == 1 &&
+         q.x == 0 && q.y == 0 && q.z == 0;
+}
+bool PassesUnchanged(const Vec3& v) {
+  auto plain = [](float x) {
+    const float a = std::fabs(x);
+    return a > 0 && a <= std::numeric_limits<float>::max();
+  };
+  return plain(v.x) && plain(v.y) && plain(v.z);
+}
+}  // namespace
+
 Vec3 Transform::TransformPoint(const Vec3& p) const {
-  Vec3 local = local_rotation_ * (local_scale_ * p) + local_position_;
+  const Vec3 local = IsIdentity(*this) && PassesUnchanged(p)
+                         ? p
+                         : local_rotation_ * (local_scale_ * p) + local_position_;
   if (Transform* par = parent()) return par->TransformPoint(local);
   return local;
 }
@@ -120,6 +144,7 @@ Vec3 Transform::TransformPoint(const Vec3& p) const {
 Vec3 Transform::InverseTransformPoint(const Vec3& p) const {
   Vec3 in_parent = p;
   if (Transform* par = parent()) in_parent = par->InverseTransformPoint(p);
+  if (IsIdentity(*this) && PassesUnchanged(in_parent)) return in_parent;
   Vec3 v = glm::inverse(local_rotation_) * (in_parent - local_position_);
   auto safe_div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
   return {safe_div(v.x, local_scale_.x), safe_div(v.y, local_scale_.y),

@@ -282,4 +282,64 @@ TEST(Transform, AKeptWorldPoseFollowsEveryChangeAbove) {
             FreshPoint(other->transform(), copy->transform().local_position()));
 }
 
+wk::Vec3 LongInverse(const wk::Transform& t, const wk::Vec3& p) {
+  const wk::Vec3 in_parent = t.parent() ? LongInverse(*t.parent(), p) : p;
+  const wk::Vec3 v = glm::inverse(t.local_rotation()) * (in_parent - t.local_position());
+  auto safe_div = [](float a, float b) { return b == 0 ? 0.0f : a / b; };
+  return {safe_div(v.x, t.local_scale().x), safe_div(v.y, t.local_scale().y),
+          safe_div(v.z, t.local_scale().z)};
+}
+// Equal to the bit (the sign of a zero too); NaN matches any NaN.
+bool SameBits(const wk::Vec3& a, const wk::Vec3& b) {
+  for (int i = 0; i < 3; ++i)
+    if (!(std::isnan(a[i]) && std::isnan(b[i])) && std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
+      return false;
+  return true;
+}
+
+// Points pass through groups that neither move, turn nor scale without the sums, and must come
+// out bit for bit as the sums would give them (zeros of either sign, infinities and NaN too).
+TEST(Transform, GroupsOfNoMoveGivePointsBitForBitAsTheSums) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<wk::Vec3> points = {
+      {1.5f, -2.25f, 3e-3f}, {-400.f, 12.5f, 1e-40f},
+      {0.0f, 1, 2},          {-0.0f, 1, -2},
+      {3, -0.0f, 0.0f},      {inf, 1, 1},
+      {1, -inf, 2},          {nan, 1, 1},
+      {1e30f, -1e-30f, 7},
+  };
+  const wk::Quat negative_zeros(1, -0.0f, 0.0f, -0.0f);
+  const std::vector<std::pair<wk::Vec3, wk::Quat>> groups = {
+      {{0, 0, 0}, wk::Identity()},
+      {{-0.0f, 0, -0.0f}, wk::Identity()},
+      {{0, 0, 0}, negative_zeros},
+      {{0, 1e-20f, 0}, wk::Identity()},  // a move, however small: the sums
+  };
+  for (const auto& [at, turn] : groups) {
+    TestWorld tw;
+    wk::Entity* top = tw.Create("Game");
+    wk::Entity* group = tw.Create("Zebra", top);
+    wk::Entity* animal = tw.Create("Zebra 12", group);
+    for (wk::Entity* g : {top, group}) {
+      g->transform().set_local_position(at);
+      g->transform().set_local_rotation(turn);
+    }
+    animal->transform().set_local_position({10, 0.5f, -3});
+    animal->transform().set_local_euler_angles({0, 37, 0});
+    for (const wk::Vec3& p : points) {
+      for (wk::Entity* e : {top, group, animal}) {
+        const wk::Transform& t = e->transform();
+        EXPECT_TRUE(SameBits(t.TransformPoint(p), FreshPoint(t, p)))
+            << e->name() << " " << p.x << "," << p.y << "," << p.z;
+        EXPECT_TRUE(SameBits(t.InverseTransformPoint(p), LongInverse(t, p)))
+            << e->name() << " " << p.x << "," << p.y << "," << p.z;
+      }
+      animal->transform().set_local_position(p);
+      EXPECT_TRUE(SameBits(animal->transform().position(),
+                           FreshPoint(group->transform(), animal->transform().local_position())));
+    }
+  }
+}
+
 }  // namespace
