@@ -130,16 +130,18 @@ void PhysicsWorld::Deliver() {
 }
 
 namespace {
+// Only components whose type has the hook (`hook`, one of TypeInfo's hook bits) are told: the
+// others' hooks are empty, and an animal carries dozens of shape parts.
 template <class Fn>
 void DeliverTo(std::deque<std::vector<ComponentHandle>>& scratch, size_t& depth,
-               const EntityRef& target, const Ref<Collider>& other, const Fn& fn) {
+               const EntityRef& target, const Ref<Collider>& other, uint32_t hook, const Fn& fn) {
   Entity* e = target.Get();
   if (!e || !e->ActiveInHierarchy()) return;
   if (scratch.size() <= depth) scratch.emplace_back();
   std::vector<ComponentHandle>& list = scratch[depth];
   list.clear();
   for (const auto& comp : e->components())
-    if (comp->IsActiveAndEnabled()) list.push_back(comp.get());
+    if ((comp->type().hooks & hook) && comp->IsActiveAndEnabled()) list.push_back(comp.get());
   DepthGuard guard(depth);
   for (const ComponentHandle& h : list) {
     Component* comp = h.Get();
@@ -153,6 +155,11 @@ void DeliverTo(std::deque<std::vector<ComponentHandle>>& scratch, size_t& depth,
 
 void PhysicsWorld::TellTrigger(EventType type, const Party& listener, const Party& other) {
   if (!listener.collider.Get() || !other.collider.Get()) return;
+  const uint32_t hook = type == EventType::TriggerEnter  ? kHookTriggerEnter
+                        : type == EventType::TriggerStay ? kHookTriggerStay
+                        : type == EventType::TriggerExit ? kHookTriggerExit
+                                                         : 0u;
+  if (!hook) return;
   auto call = [type](Component& comp, Collider& o) {
     switch (type) {
       case EventType::TriggerEnter:
@@ -168,8 +175,8 @@ void PhysicsWorld::TellTrigger(EventType type, const Party& listener, const Part
         break;
     }
   };
-  DeliverTo(scratch_, depth_, listener.entity, other.collider, call);
-  DeliverTo(scratch_, depth_, listener.body_entity, other.collider, call);
+  DeliverTo(scratch_, depth_, listener.entity, other.collider, hook, call);
+  DeliverTo(scratch_, depth_, listener.body_entity, other.collider, hook, call);
 }
 
 void PhysicsWorld::TellCollision(const Party& listener, const Party& other, const Collision& base) {
@@ -180,8 +187,8 @@ void PhysicsWorld::TellCollision(const Party& listener, const Party& other, cons
     c.entity = &o.entity();
     comp.OnCollisionEnter(c);
   };
-  DeliverTo(scratch_, depth_, listener.entity, other.collider, call);
-  DeliverTo(scratch_, depth_, listener.body_entity, other.collider, call);
+  DeliverTo(scratch_, depth_, listener.entity, other.collider, kHookCollisionEnter, call);
+  DeliverTo(scratch_, depth_, listener.body_entity, other.collider, kHookCollisionEnter, call);
 }
 
 void PhysicsWorld::SendExit(const PendingExit& e) {

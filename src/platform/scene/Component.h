@@ -133,6 +133,13 @@ constexpr uint32_t HooksOf() {
   if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) h |= kHookUpdate;
   if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>)
     h |= kHookFixedUpdate;
+  using TriggerHook = void (Component::*)(Collider&);
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), TriggerHook>) h |= kHookTriggerEnter;
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerStay), TriggerHook>) h |= kHookTriggerStay;
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerExit), TriggerHook>) h |= kHookTriggerExit;
+  if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter),
+                                void (Component::*)(const Collision&)>)
+    h |= kHookCollisionEnter;
   return h;
 }
 }  // namespace detail
@@ -149,9 +156,9 @@ TypeInfo& TypeRegistry::Add(std::string name) {
   info->hooks = detail::HooksOf<T>();
   TypeInfo* raw = info.get();
   // Two types under one name would leave the first one's entry freed under its users.
-  WK_ASSERT(types_.find(name) == types_.end(),
-            "the component type name \"" + name + "\" is taken by another type: give each type "
-            "its own name");
+  WK_ASSERT(types_.find(name) == types_.end(), "the component type name \"" + name +
+                                                   "\" is taken by another type: give each type "
+                                                   "its own name");
   detail::TypeSlot<T>::info = raw;
   types_[name] = std::move(info);
   order_.push_back(raw);

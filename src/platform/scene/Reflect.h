@@ -500,6 +500,11 @@ struct Codec<AssetRef> {
 enum HookBits : uint32_t {
   kHookFixedUpdate = 1u << 0,
   kHookUpdate = 1u << 1,
+  // The contact hooks a type overrides: contacts are told only to components that listen.
+  kHookTriggerEnter = 1u << 2,
+  kHookTriggerStay = 1u << 3,
+  kHookTriggerExit = 1u << 4,
+  kHookCollisionEnter = 1u << 5,
 };
 
 struct TypeInfo {

@@ -282,6 +282,28 @@ TEST(Transform, AKeptWorldPoseFollowsEveryChangeAbove) {
             FreshPoint(other->transform(), copy->transform().local_position()));
 }
 
+// Contacts are told only to the components whose type has the hook, so the bits must follow
+// every override, inherited ones too.
+struct StayListener : wk::Component {
+  void OnTriggerStay(wk::Collider&) override {}
+};
+struct InheritsStay : StayListener {
+  void OnCollisionEnter(const wk::Collision&) override {}
+  void Update() override {}
+};
+struct HearsNothing : wk::Component {
+  void FixedUpdate() override {}
+};
+
+TEST(ComponentTypes, HookBitsFollowEveryOverride) {
+  using wk::detail::HooksOf;
+  EXPECT_EQ(HooksOf<StayListener>(), uint32_t(wk::kHookTriggerStay));
+  EXPECT_EQ(HooksOf<InheritsStay>(),
+            uint32_t(wk::kHookTriggerStay | wk::kHookCollisionEnter | wk::kHookUpdate));
+  EXPECT_EQ(HooksOf<HearsNothing>(), uint32_t(wk::kHookFixedUpdate));
+  EXPECT_EQ(HooksOf<wk::Component>(), 0u);
+}
+
 wk::Vec3 LongInverse(const wk::Transform& t, const wk::Vec3& p) {
   const wk::Vec3 in_parent = t.parent() ? LongInverse(*t.parent(), p) : p;
   const wk::Vec3 v = glm::inverse(t.local_rotation()) * (in_parent - t.local_position());
