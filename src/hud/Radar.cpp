@@ -1,6 +1,7 @@
 #include "hud/Radar.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/scene/World.h"
 
@@ -23,8 +24,10 @@ void Radar::Start() {
     if (spawner_.IsUnset() && dynamic_cast<ISpawnedAnimals*>(c)) spawner_ = c;
   }
   botColor.assign(radarObjects.size(), nullptr);
+  marker_rects_.assign(radarObjects.size(), nullptr);
   for (size_t i = kFirstMarker; i < radarObjects.size(); ++i) {
     botColor[i] = radarObjects[i];
+    marker_rects_[i] = radarObjects[i]->GetComponent<wk::RectTransform>();
     // The markers are renamed after the animal they show ("Neutral Zebra 1234"), in play.
     radarObjects[i]->entity().reserve_name(64);
   }
@@ -47,10 +50,20 @@ wk::Vec2 Radar::DisplayPosition(int i) const {
 void Radar::Place(size_t i, const wk::Vec3& d) {
   wk::Image* img = botColor[i].Get();
   if (!img) return;
-  img->transform().set_local_position({d.x, d.z, 0});
+  wk::Transform& t = img->transform();
+  const wk::Vec3 local(d.x, d.z, 0);
+  // Most markers stand still between frames; only a real move tells the marker's children.
+  const wk::Vec3 was = t.local_position();
+  if (std::memcmp(&was, &local, sizeof local) != 0) t.set_local_position(local);
   // The panel does not turn its children on screen; the marker's place carries the turn instead.
-  if (auto* rt = img->GetComponent<wk::RectTransform>())
-    rt->anchored_position = DisplayPosition(int(i));
+  wk::RectTransform* rt = marker_rects_[i].Get();
+  if (!rt) {
+    rt = img->GetComponent<wk::RectTransform>();
+    marker_rects_[i] = rt;
+  }
+  if (rt)
+    rt->anchored_position = {turn_cos_ * local.x - turn_sin_ * local.y,
+                             turn_sin_ * local.x + turn_cos_ * local.y};
 }
 
 void Radar::Name(size_t i, const char* label, const std::string& who) {
@@ -66,6 +79,9 @@ void Radar::Update() {
   if (!p) return;
   a = p->transform().euler_angles().y;
   transform().set_local_rotation(wk::AngleAxis(a, {0, 0, 1}));
+  const float r = a * wk::kDeg2Rad;
+  turn_cos_ = std::cos(r);
+  turn_sin_ = std::sin(r);
   for (size_t i = kFirstMarker; i < botColor.size(); ++i)
     if (wk::Image* img = botColor[i].Get()) img->color = calpha;
 

@@ -43,6 +43,10 @@ class Radar : public wk::Component {
   void Place(size_t i, const wk::Vec3& d);
   void Name(size_t i, const char* label, const std::string& who);
   std::string name_buf_;
+  // Each marker's rect, looked up once (again only while it has none).
+  std::vector<wk::Ref<wk::RectTransform>> marker_rects_;
+  // The panel's turn of this frame, as DisplayPosition works it out.
+  float turn_cos_ = 1, turn_sin_ = 0;
   // The spawn controller, as the animals offer it to the HUD.
   wk::ComponentHandle spawner_;
 };
