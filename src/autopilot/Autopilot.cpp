@@ -230,8 +230,16 @@ bool Autopilot::CanBeat(const NPCBehaviour& npc, float caution) const {
   const float seconds = float(std::max(1, npc.HP())) / per_second;
   const int bites = std::max(1, int(std::ceil(seconds / float(kAttackEvery))));
   const int armor = player_math::ArmorPercent(StaticData::StatLevel(StatType::armor));
-  const float taken = caution * float(player_math::ReducedDamage(npc.Damage(), armor)) * seconds /
-                      std::max(0.5f, npc.attack_cd);
+  // Every other animal after the player and near it bites all through the fight too (a pack).
+  float bites_per_second =
+      float(player_math::ReducedDamage(npc.Damage(), armor)) / std::max(0.5f, npc.attack_cd);
+  for (const Seen& s : seen_) {
+    if (s.dist > 14) break;
+    if (s.npc == &npc || s.npc->state != NPCBehaviour::States::Agressive) continue;
+    bites_per_second += float(player_math::ReducedDamage(s.npc->Damage(), armor)) /
+                        std::max(0.5f, s.npc->attack_cd);
+  }
+  const float taken = caution * bites_per_second * seconds;
   const float healed = float(StaticData::GetStatValue(StatType::regenHp)) * seconds;
   const int energy = p->stats->GetCurrentValue(StatType::energy);
   return taken - healed <
