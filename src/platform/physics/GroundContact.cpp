@@ -1,6 +1,5 @@
 #include "platform/physics/GroundContact.h"
 
-#include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
@@ -9,25 +8,17 @@
 #include <new>
 
 #include "platform/physics/GroundShape.h"
+#include "platform/physics/ManifoldAlgorithm.h"
 
 namespace wk::detail {
 
 namespace {
 
-class GroundContact : public btActivatingCollisionAlgorithm {
+class GroundContact : public ManifoldAlgorithm {
  public:
   GroundContact(btPersistentManifold* shared, const btCollisionAlgorithmConstructionInfo& ci,
                 const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1)
-      : btActivatingCollisionAlgorithm(ci, body0, body1), manifold_(shared) {
-    if (!manifold_) {
-      manifold_ =
-          m_dispatcher->getNewManifold(body0->getCollisionObject(), body1->getCollisionObject());
-      own_manifold_ = true;
-    }
-  }
-  ~GroundContact() override {
-    if (own_manifold_ && manifold_) m_dispatcher->releaseManifold(manifold_);
-  }
+      : ManifoldAlgorithm(shared, ci, body0, body1) {}
 
   void processCollision(const btCollisionObjectWrapper* body0,
                         const btCollisionObjectWrapper* body1, const btDispatcherInfo&,
@@ -80,19 +71,6 @@ class GroundContact : public btActivatingCollisionAlgorithm {
     }
     if (own_manifold_) result->refreshContactPoints();
   }
-
-  btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
-                                 btManifoldResult*) override {
-    return 1;
-  }
-
-  void getAllContactManifolds(btManifoldArray& out) override {
-    if (manifold_ && own_manifold_) out.push_back(manifold_);
-  }
-
- private:
-  btPersistentManifold* manifold_ = nullptr;
-  bool own_manifold_ = false;
 };
 
 }  // namespace

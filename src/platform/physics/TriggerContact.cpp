@@ -1,6 +1,5 @@
 #include "platform/physics/TriggerContact.h"
 
-#include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
@@ -11,6 +10,8 @@
 #include <cmath>
 #include <new>
 #include <utility>
+
+#include "platform/physics/ManifoldAlgorithm.h"
 
 namespace wk::detail {
 
@@ -115,20 +116,11 @@ void NearestOfSegmentAndBox(const btVector3& p, const btVector3& q, const btVect
   on_box = Clamp(on_segment, half);
 }
 
-class TriggerContact : public btActivatingCollisionAlgorithm {
+class TriggerContact : public ManifoldAlgorithm {
  public:
   TriggerContact(const btCollisionAlgorithmConstructionInfo& ci,
                  const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1)
-      : btActivatingCollisionAlgorithm(ci, body0, body1), manifold_(ci.m_manifold) {
-    if (!manifold_) {
-      manifold_ =
-          m_dispatcher->getNewManifold(body0->getCollisionObject(), body1->getCollisionObject());
-      own_manifold_ = true;
-    }
-  }
-  ~TriggerContact() override {
-    if (own_manifold_ && manifold_) m_dispatcher->releaseManifold(manifold_);
-  }
+      : ManifoldAlgorithm(ci.m_manifold, ci, body0, body1) {}
 
   void processCollision(const btCollisionObjectWrapper* body0,
                         const btCollisionObjectWrapper* body1, const btDispatcherInfo&,
@@ -148,19 +140,6 @@ class TriggerContact : public btActivatingCollisionAlgorithm {
     else
       result->addContactPoint(-n.normal, n.on_a, n.distance);
   }
-
-  btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
-                                 btManifoldResult*) override {
-    return 1;
-  }
-
-  void getAllContactManifolds(btManifoldArray& out) override {
-    if (manifold_ && own_manifold_) out.push_back(manifold_);
-  }
-
- private:
-  btPersistentManifold* manifold_ = nullptr;
-  bool own_manifold_ = false;
 };
 
 }  // namespace
