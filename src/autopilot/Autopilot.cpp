@@ -33,8 +33,10 @@ constexpr float kMinX = -438, kMaxX = 454, kMinZ = -454, kMaxZ = 486;
 constexpr float kCell = 2;
 // The player's searcher: what is this close can be bitten, grabbed or eaten.
 constexpr float kReach = 3.2f;
-// The attack button's cooldown is a second; a tap a little later always finds it ready.
-constexpr double kAttackEvery = 1.05;
+// A tap this long after the attack button's cooldown always finds it ready.
+constexpr double kTapAfterCooldown = 0.05;
+// Animals after the player this near push a flight away from them.
+constexpr float kChasersNear = 20;
 constexpr uint32_t kObstacleLayers = (1u << 0) | (1u << 17);
 constexpr uint32_t kWaterLayers = 1u << 4;
 // Water deeper than this over the ground stops a walker.
@@ -218,33 +220,63 @@ void Autopilot::Look() {
   }
 }
 
-// A fight is worth it when the bites it takes, less what the player heals meanwhile, cost less
-// than the health there is to spare: the player bites once a second, the animal once per its
-// cooldown, through the armor.
-bool Autopilot::CanBeat(const NPCBehaviour& npc, float caution) const {
+// What the sums of a fight with `npc` start from: the player bites once per the attack button's
+// cooldown, the animal once per its own, through the armor; every other animal after the player
+// and near it bites all through the fight too (a pack), and the herd strikes beside the player.
+void Autopilot::Sides(const NPCBehaviour& npc, autopilot::PlayerSide& me,
+                      autopilot::FoeSide& foe) const {
   const PlayerController* p = PlayerController::Instance();
-  if (!p || !p->stats) return false;
-  const int dmg = std::max(1, StaticData::GetStatValue(StatType::damage));
-  // The herd strikes beside the player: the fight is over sooner, and the bites fewer.
-  const float per_second = float(dmg) / float(kAttackEvery) + HerdDps(npc.transform().position());
-  const float seconds = float(std::max(1, npc.HP())) / per_second;
-  const int bites = std::max(1, int(std::ceil(seconds / float(kAttackEvery))));
+  me = {};
+  foe = {};
+  if (!p || !p->stats) return;
   const int armor = player_math::ArmorPercent(StaticData::StatLevel(StatType::armor));
-  // Every other animal after the player and near it bites all through the fight too (a pack).
-  float bites_per_second =
-      float(player_math::ReducedDamage(npc.Damage(), armor)) / std::max(0.5f, npc.attack_cd);
+  me.health = float(health_now_);
+  me.reserve = 0.15f * float(p->stats->GetMaxValue(StatType::health));
+  me.regen = float(StaticData::GetStatValue(StatType::regenHp));
+  me.bite = float(std::max(1, StaticData::GetStatValue(StatType::damage)));
+  me.bite_every = float(BiteEvery());
+  me.energy = float(p->stats->GetCurrentValue(StatType::energy));
+  me.speed = p->base_speed * p->speed_multipler;
+  // A full stick turns at the rate less the dead band (see the stick's turn rule).
+  me.turn_rate = p->rotation_speed * 0.7f;
+  foe.hp = float(npc.HP());
+  foe.hit = float(player_math::ReducedDamage(npc.Damage(), armor));
+  foe.hit_every = npc.attack_cd;
+  foe.speed = npc.dash_speed;
+  foe.reach = npc.attack_range;
+  foe.distance = Flat(npc.transform().position(), pos_);
   for (const Seen& s : seen_) {
     if (s.dist > 14) break;
     if (s.npc == &npc || s.npc->state != NPCBehaviour::States::Agressive) continue;
-    bites_per_second += float(player_math::ReducedDamage(s.npc->Damage(), armor)) /
-                        std::max(0.5f, s.npc->attack_cd);
+    foe.pack_dps += float(player_math::ReducedDamage(s.npc->Damage(), armor)) /
+                    std::max(0.5f, s.npc->attack_cd);
   }
-  const float taken = caution * bites_per_second * seconds;
-  const float healed = float(StaticData::GetStatValue(StatType::regenHp)) * seconds;
-  const int energy = p->stats->GetCurrentValue(StatType::energy);
-  return taken - healed <
-             float(health_now_) - 0.15f * float(p->stats->GetMaxValue(StatType::health)) &&
-         bites * 5 <= energy;
+  foe.herd_dps = HerdDps(npc.transform().position());
+}
+
+// Whether the fight-or-flight sums, asked now, say fight `s` (already chasing the player).
+bool Autopilot::WouldFight(const Seen& s) const {
+  autopilot::PlayerSide me;
+  autopilot::FoeSide foe;
+  Sides(*s.npc, me, foe);
+  const float turn = std::fabs(autopilot::HeadingError(fwd_, pos_ - s.pos));
+  return autopilot::Choose(me, foe, /*begun=*/false, turn) == autopilot::Answer::Fight &&
+         !Guarded(s);
+}
+
+bool Autopilot::CanBeat(const NPCBehaviour& npc, float caution) const {
+  const PlayerController* p = PlayerController::Instance();
+  if (!p || !p->stats) return false;
+  autopilot::PlayerSide me;
+  autopilot::FoeSide foe;
+  Sides(npc, me, foe);
+  return autopilot::Winnable(me, foe, caution);
+}
+
+// The player bites as often as the attack button's cooldown lets it; a tap sooner is lost.
+double Autopilot::BiteEvery() const {
+  const PlayerController* p = PlayerController::Instance();
+  return double(p ? std::max(0.0f, p->attack_cd) : 1.0f) + kTapAfterCooldown;
 }
 
 float Autopilot::HerdDps(const wk::Vec3& at) const {
@@ -539,12 +571,15 @@ bool Autopilot::Survive() {
   // otherwise run.
   const Seen* threat = Threat();
   if (threat && Protected(threat->npc)) threat = nullptr;  // the mission grabs or spares it
-  // A flight from an animal about as fast as the player goes on until it is far behind.
+  // A flight from an animal about as fast as the player goes on until the animal gives up the
+  // chase, or until the player, healed meanwhile, can beat it after all.
   if (flight_from_) {
     const Seen* chaser = nullptr;
     for (const Seen& s : seen_)
       if (s.npc == flight_from_) chaser = &s;
-    if (!chaser || chaser->dist > chaser->npc->calm_down_distance + 8) {
+    if (!chaser || chaser->npc->state != NPCBehaviour::States::Agressive ||
+        chaser->dist > chaser->npc->calm_down_distance + 8 ||
+        (chaser == threat && WouldFight(*chaser))) {
       flight_from_ = nullptr;
     } else {
       goal_ = "fleeing a " + chaser->key + " (keeping away)";
@@ -554,14 +589,20 @@ bool Autopilot::Survive() {
   }
   if (!threat) fighting_ = nullptr;
   if (const Seen* t = threat) {
-    // Barely slower than the player: a flight gains little, so it is chosen before the first
-    // bite or not at all, and a fight not begun yet wants a wide margin.
+    // Barely slower than the player: a flight gains little a second, so once chosen it runs
+    // until the animal gives up (see above); the sums weigh it against the fight.
     const bool close_speed = t->npc->dash_speed >= p->base_speed - 1;
-    const float caution = close_speed && fighting_ != t->npc ? 1.5f : 1.0f;
+    const bool begun = fighting_ == t->npc;
+    autopilot::PlayerSide me;
+    autopilot::FoeSide foe;
+    Sides(*t->npc, me, foe);
+    const float turn = std::fabs(autopilot::HeadingError(fwd_, pos_ - t->pos));
+    autopilot::Answer answer = autopilot::Choose(me, foe, begun, turn);
     // Another animal it cannot beat beside the fight would take the bites meant for this one.
-    const bool beat = CanBeat(*t->npc, caution) && !Guarded(*t);
-    const bool outruns = t->npc->dash_speed >= p->base_speed;
-    if (!beat && !outruns) {
+    if (answer == autopilot::Answer::Fight && !begun && Guarded(*t) &&
+        autopilot::FlightLoss(me, foe, turn) >= 0)
+      answer = autopilot::Answer::Flee;
+    if (answer == autopilot::Answer::Flee) {
       goal_ = "fleeing a " + t->key;
       if (close_speed) flight_from_ = t->npc;
       fighting_ = nullptr;
@@ -840,7 +881,7 @@ void Autopilot::Hunt(const Seen& prey, bool eat) {
     stick_ = s;
     if (now >= next_tap_) {
       Tap("J");
-      next_tap_ = now + kAttackEvery;
+      next_tap_ = now + BiteEvery();
     }
     return;
   }
@@ -889,6 +930,9 @@ float Autopilot::CarryBend(const NPCBehaviour& chaser) const {
 // Carrying to a zone, it bends toward the zone by up to `bend` radians: still away from a slower
 // chaser, but around it, so the carry ends at the zone instead of at the edge of the world.
 void Autopilot::Flee(const wk::Vec3& from, float bend) {
+  // Running away is not walking to the goal: the stuck rule's clock starts again after it.
+  last_progress_at_ = wk::Time::Now();
+  best_goal_ = {1e9f, 0, 1e9f};
   wk::Vec3 away = pos_ - from;
   away.y = 0;
   if (glm::length(away) < 0.01f) away = -fwd_;
@@ -898,6 +942,14 @@ void Autopilot::Flee(const wk::Vec3& from, float bend) {
     off.y = 0;
     const float len = glm::length(off);
     if (len > 0.01f && len < d.radius) away += off / len * (1 - len / d.radius);
+  }
+  // Every other animal running after the player pushes the flight away from it too.
+  for (const Seen& s : seen_) {
+    if (s.dist > kChasersNear) break;
+    if (s.npc->state != NPCBehaviour::States::Agressive || Flat(s.pos, from) < 0.5f) continue;
+    wk::Vec3 off = pos_ - s.pos;
+    off.y = 0;
+    if (s.dist > 0.01f) away += off / s.dist * (1 - s.dist / kChasersNear);
   }
   away.y = 0;
   if (glm::length(away) < 0.01f) away = -fwd_;

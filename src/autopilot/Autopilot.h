@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "autopilot/FightOdds.h"
 #include "autopilot/NavGrid.h"
 #include "platform/core/Math.h"
 #include "platform/scene/Handle.h"
@@ -85,6 +86,9 @@ class Autopilot : public wk::Service {
   // `caution` weighs the bites it would take: above 1 for a fight not begun yet that cannot be
   // left once begun.
   bool CanBeat(const NPCBehaviour& npc, float caution = 1) const;
+  void Sides(const NPCBehaviour& npc, autopilot::PlayerSide& me, autopilot::FoeSide& foe) const;
+  // Seconds between the player's bites.
+  double BiteEvery() const;
   // The animal a grab would reach now: the last one that came into the player's reach; with
   // `bite`, the one a bite would reach: the last living one.
   NPCBehaviour* InJaws(bool bite) const;
@@ -101,6 +105,7 @@ class Autopilot : public wk::Service {
                       bool must_beat) const;
   const Seen* Threat() const;
   bool Guarded(const Seen& prey) const;
+  bool WouldFight(const Seen& s) const;
   bool Fighting(const Seen& prey);
   void CheckStuck();
   void Lose(std::string reason);
