@@ -245,11 +245,15 @@ void main() {
 }
 )";
 
-// The world drawn at a reduced size, stretched over the window: one quad, filtered.
+// The world drawn into its own target, stretched over the window: one filtered rectangle. It is
+// sent as two separate triangles, not a strip: a software rasteriser that recognises a screen-
+// aligned rectangle of plain texture copies it row by row instead of shading it pixel by pixel.
 const char* kStretchVertex = R"(
 out vec2 v_uv;
 void main() {
-  vec2 p = vec2((gl_VertexID & 1) == 1 ? 1.0 : -1.0, (gl_VertexID & 2) == 2 ? 1.0 : -1.0);
+  // 0 1 2 / 0 2 3 of the corners (-1,-1) (1,-1) (1,1) (-1,1), both counter-clockwise.
+  int corner = gl_VertexID < 3 ? gl_VertexID : (gl_VertexID == 3 ? 0 : gl_VertexID - 2);
+  vec2 p = vec2(corner == 1 || corner == 2 ? 1.0 : -1.0, corner >= 2 ? 1.0 : -1.0);
   v_uv = p * 0.5 + 0.5;
   gl_Position = vec4(p, 0.0, 1.0);
 }
@@ -332,6 +336,17 @@ bool Renderer::Init() {
   // Without it the world is always drawn at full size.
   if (!stretch_.Build("stretch", kStretchVertex, kStretchFragment))
     Log::Error("RenderScale: no stretching shader; the world is drawn at full size");
+  // Whether the window has a depth buffer of its own; without one (a software renderer's window,
+  // where a depth buffer would keep the driver off its fast copy) the world always draws through
+  // its own target.
+  GLint window_target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &window_target);
+  if (window_target == 0) {
+    GLint depth_kind = GL_NONE;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depth_kind);
+    window_depth_ = depth_kind != GL_NONE || !stretch_.ok();
+  }
   disc_ = Upload(mesh::Disc(24));
   water_quad_ = Upload(mesh::Quad(), false);
   particle_quad_ = Upload(mesh::Quad(), false);
@@ -816,7 +831,13 @@ GLuint Renderer::ScaledTarget(int w, int h) {
   if (scaled_failed_ || !stretch_.ok()) return 0;
   glGenTextures(1, &scaled_color_);
   glBindTexture(GL_TEXTURE_2D, scaled_color_);
+#ifdef __EMSCRIPTEN__
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+#else
+  // Blue-first bytes, the window's own order: a software rasteriser copies and filters those
+  // without converting each texel (an unsized format lets the driver take the order given here).
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+#endif
   // One level, clamped at the edges: the stretch reads it with the plainest filtered lookup.
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -850,14 +871,17 @@ void Renderer::Render(const SceneDrawList& s, int width, int height, float time,
   if (!ready_) return;
   const int sw = std::max(1, width * std::clamp(percent, 1, 100) / 100);
   const int sh = std::max(1, height * std::clamp(percent, 1, 100) / 100);
-  const GLuint scaled = percent < 100 && s.view.valid ? ScaledTarget(sw, sh) : 0;
+  // A framebuffer without depth (the window, on a software renderer) takes the world through the
+  // target at every size.
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  const bool through = percent < 100 || (target == 0 && !window_depth_);
+  const GLuint scaled = through && s.view.valid ? ScaledTarget(sw, sh) : 0;
   if (!scaled) {
     if (scaled_fbo_) ReleaseScaled();
     RenderWorld(s, width, height, time);
     return;
   }
-  GLint target = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   glBindFramebuffer(GL_FRAMEBUFFER, scaled);
   RenderWorld(s, sw, sh, time);
   // Every pixel of the window is written, so nothing is cleared under the stretch; the window's
@@ -872,7 +896,7 @@ void Renderer::Render(const SceneDrawList& s, int width, int height, float time,
   glBindTexture(GL_TEXTURE_2D, scaled_color_);
   stretch_.Set("u_world", 0);
   glBindVertexArray(empty_vao_);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
   glBindVertexArray(0);
   glBindTexture(GL_TEXTURE_2D, 0);
   ++stats_.draw_calls;

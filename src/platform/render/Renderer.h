@@ -30,7 +30,8 @@ class Renderer {
   // Draws into the bound framebuffer of `width` × `height` pixels. `time` animates the water.
   // Below 100 `percent`, the world is drawn into a target of its own at that share of the size
   // and stretched over the framebuffer; the framebuffer's depth is then left untouched (what
-  // comes after, the HUD, draws over it at full size without a depth test).
+  // comes after, the HUD, draws over it at full size without a depth test). A window opened
+  // without a depth buffer takes the world through that target at 100 % too.
   void Render(const SceneDrawList& scene, int width, int height, float time, int percent = 100);
   const RenderStats& stats() const { return stats_; }
 
@@ -113,6 +114,9 @@ class Renderer {
   GLuint scaled_fbo_ = 0, scaled_color_ = 0, scaled_depth_ = 0;
   int scaled_w_ = 0, scaled_h_ = 0;
   bool scaled_failed_ = false;
+  // The window's own framebuffer has a depth buffer (without one the world always goes through
+  // the target above).
+  bool window_depth_ = true;
   GLuint shadow_texture_ = 0, shadow_fbo_ = 0, flat_ground_ = 0;
   bool shadows_ok_ = false;
   bool shadow_drawn_ = false;  // this frame
