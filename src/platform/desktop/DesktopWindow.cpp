@@ -20,6 +20,7 @@
 #include "platform/graphics/SceneDraw.h"
 #include "platform/input/Input.h"
 #include "platform/render/Gl.h"
+#include "platform/render/GlProgram.h"
 #include "platform/render/HudRenderer.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
@@ -279,6 +280,8 @@ bool DesktopWindow::Open(const WindowConfig& config) {
   // past 65,536 vertices in parts.
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   im.imgui_started = true;
+  // Programs linked by an earlier start load from there without waking the GLSL compiler.
+  GlProgram::SetCacheFolder(Paths::DataDir() + "/shaders");
   im.hud.EnsureFonts(im.Drawable());
 
   const int scale_setting = RenderScaleSetting();

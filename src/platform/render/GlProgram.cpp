@@ -4,9 +4,81 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/graphics/GlProgramCache.h"
 
 namespace wk {
 namespace {
+
+std::string& CacheFolder() {
+  static std::string folder;
+  return folder;
+}
+
+// The driver's names, part of every program's cache key; empty when the driver cannot hand
+// programs back as binaries (or this build does not ask it to).
+const std::string& CacheDriver() {
+  static const std::string driver = [] {
+#ifdef __EMSCRIPTEN__
+    return std::string();
+#else
+    GLint formats = 0;
+    if (epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_get_program_binary"))
+      glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    if (formats <= 0) return std::string();
+    std::string names;
+    for (GLenum which : {GL_VENDOR, GL_RENDERER, GL_VERSION}) {
+      const auto* text = reinterpret_cast<const char*>(glGetString(which));
+      names.append(text ? text : "?").append(1, '\n');
+    }
+    return names;
+#endif
+  }();
+  return driver;
+}
+
+// A program linked from the cached binary of `key`, or 0 (nothing cached, or the driver
+// refuses what is: it checks the binary against its own build).
+GLuint LoadCached(const std::string& key) {
+#ifdef __EMSCRIPTEN__
+  (void)key;
+  return 0;
+#else
+  const std::optional<ProgramBinary> binary = LoadProgramCache(CacheFolder(), key);
+  if (!binary) return 0;
+  GLuint p = glCreateProgram();
+  glProgramBinary(p, GLenum(binary->format), binary->bytes.data(), GLsizei(binary->bytes.size()));
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (ok) return p;
+  glDeleteProgram(p);
+  return 0;
+#endif
+}
+
+void SaveCached(GLuint p, const std::string& key, const std::string& name) {
+#ifdef __EMSCRIPTEN__
+  (void)p, (void)key, (void)name;
+#else
+  GLint size = 0;
+  glGetProgramiv(p, GL_PROGRAM_BINARY_LENGTH, &size);
+  if (size <= 0) return;
+  ProgramBinary binary;
+  binary.bytes.resize(size_t(size));
+  GLenum format = 0;
+  GLsizei got = 0;
+  glGetProgramBinary(p, size, &got, &format, binary.bytes.data());
+  if (got <= 0) return;
+  binary.bytes.resize(size_t(got));
+  binary.format = uint32_t(format);
+  std::string error;
+  // A full disk or a read-only folder costs only the next start's compile: said once a run.
+  static bool told = false;
+  if (!SaveProgramCache(CacheFolder(), key, binary, error) && !told) {
+    told = true;
+    Log::Error("Shader \"" + name + "\" is not kept for the next start: " + error);
+  }
+#endif
+}
 
 GLuint Compile(GLenum kind, const std::string& source, const std::string& name) {
   GLuint s = glCreateShader(kind);
@@ -47,12 +119,28 @@ const char* GlProgram::Prelude() {
 #endif
 }
 
+void GlProgram::SetCacheFolder(std::string folder) {
+  CacheFolder() = std::move(folder);
+}
+
 bool GlProgram::Build(std::string_view name, std::string_view vertex_body,
                       std::string_view fragment_body) {
   name_ = name;
   const std::string prelude = Prelude();
-  GLuint vs = Compile(GL_VERTEX_SHADER, prelude + std::string(vertex_body), name_);
-  GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, prelude + std::string(fragment_body), name_) : 0;
+  const std::string vertex = prelude + std::string(vertex_body);
+  const std::string fragment = prelude + std::string(fragment_body);
+  const bool cached = !CacheFolder().empty() && !CacheDriver().empty();
+  const std::string key = cached ? ProgramCacheKey(CacheDriver(), vertex, fragment) : "";
+  if (cached) {
+    if (GLuint p = LoadCached(key)) {
+      if (id_) glDeleteProgram(id_);
+      id_ = p;
+      locations_.clear();
+      return true;
+    }
+  }
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, name_);
+  GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, name_) : 0;
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     return false;
@@ -60,6 +148,9 @@ bool GlProgram::Build(std::string_view name, std::string_view vertex_body,
   GLuint p = glCreateProgram();
   glAttachShader(p, vs);
   glAttachShader(p, fs);
+#ifndef __EMSCRIPTEN__
+  if (cached) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
   glLinkProgram(p);
   glDeleteShader(vs);
   glDeleteShader(fs);
@@ -74,6 +165,7 @@ bool GlProgram::Build(std::string_view name, std::string_view vertex_body,
     glDeleteProgram(p);
     return false;
   }
+  if (cached) SaveCached(p, key, name_);
   if (id_) glDeleteProgram(id_);
   id_ = p;
   locations_.clear();

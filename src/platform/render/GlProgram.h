@@ -19,7 +19,8 @@ class GlProgram {
   GlProgram(const GlProgram&) = delete;
   GlProgram& operator=(const GlProgram&) = delete;
 
-  // Compiles and links; false with the compiler's log logged under `name`.
+  // Compiles and links, or loads the program linked by an earlier run from the cache folder;
+  // false with the compiler's log logged under `name`.
   bool Build(std::string_view name, std::string_view vertex_body, std::string_view fragment_body);
   // Deletes the program (while its context is still current).
   void Release();
@@ -37,6 +38,10 @@ class GlProgram {
 
   // The version line and defaults every shader of ours starts with.
   static const char* Prelude();
+
+  // Where linked programs are kept between runs (see GlProgramCache.h); empty (the default)
+  // keeps none. Drivers without program binaries (WebGL among them) always compile.
+  static void SetCacheFolder(std::string folder);
 
  private:
   GLuint id_ = 0;
