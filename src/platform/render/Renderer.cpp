@@ -1,6 +1,7 @@
 #include "platform/render/Renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
@@ -415,6 +416,58 @@ Renderer::GpuMesh Renderer::Upload(const MeshData& data, bool instanced) {
   return m;
 }
 
+Renderer::GpuMesh Renderer::UploadTerrain(const MeshData& data) {
+  struct PackedVertex {
+    Vec3 position;
+    uint32_t normal;  // x, y, z as signed 10-bit fractions, lowest first
+    uint32_t color;
+  };
+  static_assert(sizeof(PackedVertex) == 20);
+  auto axis = [](float v) {
+    return uint32_t(int(std::lround(std::clamp(v, -1.0f, 1.0f) * 511.0f))) & 0x3ffu;
+  };
+  std::vector<PackedVertex> vertices;
+  vertices.reserve(data.vertices.size());
+  for (const MeshVertex& v : data.vertices)
+    vertices.push_back(
+        {v.position, axis(v.normal.x) | axis(v.normal.y) << 10 | axis(v.normal.z) << 20, v.color});
+  GpuMesh m;
+  glGenVertexArrays(1, &m.vao);
+  glGenBuffers(1, &m.vbo);
+  glGenBuffers(1, &m.ibo);
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(PackedVertex)), vertices.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(PackedVertex),
+                        reinterpret_cast<void*>(offsetof(PackedVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, sizeof(PackedVertex),
+                        reinterpret_cast<void*>(offsetof(PackedVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(PackedVertex),
+                        reinterpret_cast<void*>(offsetof(PackedVertex, color)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+  if (data.vertices.size() <= 0x10000) {
+    const std::vector<uint16_t> indices(data.indices.begin(), data.indices.end());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)),
+                 indices.data(), GL_STATIC_DRAW);
+    m.index_type = GL_UNSIGNED_SHORT;
+  } else {
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+  }
+  for (GLuint loc = 3; loc <= 11; ++loc) {
+    glEnableVertexAttribArray(loc);
+    glVertexAttribDivisor(loc, 1);
+  }
+  glBindVertexArray(0);
+  m.index_count = GLsizei(data.indices.size());
+  m.triangles = int(data.triangle_count());
+  return m;
+}
+
 void Renderer::Release(GpuMesh& m) {
   if (m.vao) glDeleteVertexArrays(1, &m.vao);
   if (m.vbo) glDeleteBuffers(1, &m.vbo);
@@ -452,7 +505,7 @@ void Renderer::DrawInstances(const GpuMesh& mesh, const std::vector<Instance>& l
                         reinterpret_cast<void*>(offsetof(Instance, color)));
   glVertexAttribPointer(11, 1, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<void*>(offsetof(Instance, emissive)));
-  glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr,
+  glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, mesh.index_type, nullptr,
                           GLsizei(list.size()));
   ++stats_.draw_calls;
   stats_.instances += int(list.size());
@@ -631,20 +684,14 @@ void Renderer::PrepareTerrains(const SceneDrawList& s) {
       const int cells = (std::max(f.columns, f.rows) - 1) / TerrainStride(f.columns, f.rows, 256);
       t.chunk_cells = std::max(32, cells / 8);
       // Far chunks use every 2nd or 4th sample; a 3 m curtain under every edge hides the slits.
-      // One chunk at a time, so a whole level's vertices never wait in memory beside the
-      // driver's copy; the full level gives only its bounds here and is built when needed.
+      // Only the bounds are taken here (the full level holds every coarser one); each level is
+      // built when first drawn.
       t.chunks.resize(size_t(TerrainChunkCount(f, t.chunk_cells, 256)));
       for (size_t k = 0; k < t.chunks.size(); ++k) {
-        for (int level = 0; level < 3; ++level) {
-          const MeshData m = wk::TerrainChunk(f, t.palette, water, t.chunk_cells, 256, 1 << level,
-                                              kTerrainSkirt, int(k));
-          if (level == 0) {
-            t.chunks[k].lo = m.bounds_min;
-            t.chunks[k].hi = m.bounds_max;
-          } else {
-            t.chunks[k].levels[level] = Upload(m);
-          }
-        }
+        const MeshData m =
+            wk::TerrainChunk(f, t.palette, water, t.chunk_cells, 256, 1, kTerrainSkirt, int(k));
+        t.chunks[k].lo = m.bounds_min;
+        t.chunks[k].hi = m.bounds_max;
       }
       // Its heights for the water's shallows and shore, one texel per grid point.
       glGenTextures(1, &t.heights);
@@ -672,25 +719,38 @@ void Renderer::PrepareTerrains(const SceneDrawList& s) {
       TerrainChunk& c = t.chunks[k];
       const Vec3 lo = c.lo + shift, hi = c.hi + shift;
       const float distance = s.view.BoxDistance(lo, hi);
-      // A full level not drawn for a few seconds and well behind the near ring is let go.
-      if (c.levels[0].vao && frame_ - c.near_seen > 300 && distance > kTerrainNear * 1.5f)
-        Release(c.levels[0]);
+      // Half as far again past a level's edges before it goes: a camera moving to and fro over
+      // an edge does not build the same chunk again and again. Out of sight but still at its
+      // distance, a level stays for when the camera turns back.
+      for (int level = 0; level < 3; ++level) {
+        if (!c.levels[level].vao || frame_ - c.drawn[level] <= kTerrainKeepFrames) continue;
+        const bool nearer =
+            level == 0 || distance > (level == 1 ? kTerrainNear : kTerrainFar) / 1.5f;
+        const bool farther = level == 2
+                                 ? distance < d.cull_distance * 1.5f
+                                 : distance < (level == 0 ? kTerrainNear : kTerrainFar) * 1.5f;
+        if (!nearer || !farther) Release(c.levels[level]);
+      }
       if (distance > d.cull_distance || !s.view.BoxVisible(lo, hi)) {
         ++stats_.culled_chunks;
         continue;
       }
       int level = distance < kTerrainNear ? 0 : distance < kTerrainFar ? 1 : 2;
-      if (level == 0 && !c.levels[0].vao) {
-        // Built as the camera comes near, two a frame at most; the coarser level stands in.
-        if (built < 2) {
-          c.levels[0] = Upload(wk::TerrainChunk(f, t.palette, t.water_level, t.chunk_cells, 256, 1,
-                                                kTerrainSkirt, int(k)));
+      if (!c.levels[level].vao) {
+        // Built as the camera comes to it, two a frame at most, while another level stands in;
+        // a chunk seen for the first time is built at once.
+        int stand_in = -1;
+        for (int other : {level + 1, level - 1, level + 2, level - 2})
+          if (stand_in < 0 && other >= 0 && other < 3 && c.levels[other].vao) stand_in = other;
+        if (built < 2 || stand_in < 0) {
+          c.levels[level] = UploadTerrain(wk::TerrainChunk(
+              f, t.palette, t.water_level, t.chunk_cells, 256, 1 << level, kTerrainSkirt, int(k)));
           ++built;
         } else {
-          level = 1;
+          level = stand_in;
         }
       }
-      if (level == 0) c.near_seen = frame_;
+      c.drawn[level] = frame_;
       piece.mesh = &c.levels[level];
       piece.shadowed = shadow_drawn_ && BoxInShadowSquare(lo, hi);
       terrain_pieces_.push_back(piece);

@@ -39,16 +39,18 @@ class Renderer {
   struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei index_count = 0;
+    GLenum index_type = GL_UNSIGNED_INT;
     int triangles = 0;
   };
   struct TerrainChunk {
     GpuMesh levels[3];  // every sample, every 2nd, every 4th
+    int drawn[3] = {};  // the frame each level was last drawn
     Vec3 lo{0}, hi{0};  // bounds where it was built
-    int near_seen = 0;  // the frame the full level was last drawn
   };
   struct TerrainEntry {
     std::vector<TerrainChunk> chunks;
-    // The full level is built only for chunks near the camera, and let go when they fall behind.
+    // A chunk's level is built the first time it is drawn, and let go once the camera has left
+    // that level's distance for a while: the ground out of sight holds no vertices.
     TerrainPalette palette;
     int chunk_cells = 32;
     GLuint heights = 0;  // R16F texture of the heights, for the water's shore
@@ -75,6 +77,9 @@ class Renderer {
   void ReleaseScaled();
   // `instanced`: the mesh reads the Shape instance attributes (locations 3..11).
   GpuMesh Upload(const MeshData& data, bool instanced = true);
+  // A terrain chunk: the same attributes in 20 bytes a vertex instead of 28 (the normal packed
+  // in 10 bits an axis) and 16-bit indices where they reach.
+  GpuMesh UploadTerrain(const MeshData& data);
   void Release(GpuMesh& m);
   GpuMesh& ShapeMesh(int key);
   void SetupLighting(GlProgram& p, const SceneDrawList& s);
@@ -108,6 +113,8 @@ class Renderer {
   // Terrain chunks nearer than this use every sample, nearer than the far one every 2nd, past it
   // every 4th; a curtain this deep hangs under every chunk edge.
   static constexpr float kTerrainNear = 110, kTerrainFar = 260, kTerrainSkirt = 3;
+  // A level not drawn for this many frames, with the camera well outside its distances, is let go.
+  static constexpr int kTerrainKeepFrames = 300;
 
   bool ready_ = false;
   GlProgram lit_, lit_plain_, depth_, sky_, water_, particle_, stretch_;
