@@ -957,6 +957,9 @@ void Renderer::Render(const SceneDrawList& s, int width, int height, float time,
   stretch_.Set("u_world", 0);
   glBindVertexArray(empty_vao_);
   glDrawArrays(GL_TRIANGLES, 0, 6);
+  // Handed over on its own: a software renderer copies a stretch row by row only where nothing
+  // else (the HUD's triangles) is drawn in the same pass over the screen.
+  glFlush();
   glBindVertexArray(0);
   glBindTexture(GL_TEXTURE_2D, 0);
   ++stats_.draw_calls;
