@@ -457,11 +457,13 @@ bool Autopilot::Guarded(const Seen& prey) const {
   return false;
 }
 
-// The nearest animal that is after the player now.
-const Autopilot::Seen* Autopilot::Threat() const {
+// The nearest animal that is after the player now; with `unprotected`, the nearest one the
+// mission does not need alive or in the jaws (one it does must not hide another behind it).
+const Autopilot::Seen* Autopilot::Threat(bool unprotected) const {
   for (const Seen& s : seen_) {
     if (s.dist > 14) break;
-    if (s.npc->state == NPCBehaviour::States::Agressive) return &s;
+    if (s.npc->state == NPCBehaviour::States::Agressive && !(unprotected && Protected(s.npc)))
+      return &s;
   }
   return nullptr;
 }
@@ -569,8 +571,7 @@ bool Autopilot::Survive() {
 
   // Something after the player: fight it when it can be beaten or outruns the player anyway;
   // otherwise run.
-  const Seen* threat = Threat();
-  if (threat && Protected(threat->npc)) threat = nullptr;  // the mission grabs or spares it
+  const Seen* threat = Threat(/*unprotected=*/true);  // the mission grabs or spares the others
   // A flight from an animal about as fast as the player goes on until the animal gives up the
   // chase, or until the player, healed meanwhile, can beat it after all.
   if (flight_from_) {

@@ -103,7 +103,7 @@ class Autopilot : public wk::Service {
   wk::Vec3 ZoneCentre() const;
   const Seen* Nearest(const std::string& key, bool any_key, const wk::Vec3* around, float within,
                       bool must_beat) const;
-  const Seen* Threat() const;
+  const Seen* Threat(bool unprotected = false) const;
   bool Guarded(const Seen& prey) const;
   bool WouldFight(const Seen& s) const;
   bool Fighting(const Seen& prey);
