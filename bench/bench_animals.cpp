@@ -136,7 +136,7 @@ struct BareSide {
   float time = 0, next_cycle = 0;
 
   void Build(const wk::Heightfield& hf, const std::vector<Placed>& placed) {
-    terrain = ground.Build(hf);
+    terrain = ground.Build(hf, setup.ground);
     world->addCollisionObject(terrain, btBroadphaseProxy::StaticFilter,
                               btBroadphaseProxy::AllFilter);
     AddBody({0, hf.HeightAt(0, 0) + 1.0f, 0}, 0, 0, 0.4f, 1.4f, 1);

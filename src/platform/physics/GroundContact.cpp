@@ -37,38 +37,56 @@ class GroundContact : public ManifoldAlgorithm {
     // the manifold's second object towards its first, the point lies on the second.
     const bool convex_is_a = manifold_->getBody0() == convex->getCollisionObject();
 
-    auto sphere = [&](const btVector3& centre_world, float radius) {
-      const btVector3 centre = gt.invXform(centre_world);
-      btVector3 nearest;
-      if (!shape.Nearest(centre, radius + threshold, nearest)) return;
-      btVector3 n = centre - nearest;
-      const float dist = n.length();
-      // A centre on (or below) the surface: push straight up, the way out of a height field.
-      n = dist > 1e-6f ? n / dist : btVector3(0, 1, 0);
-      if (centre.y() < nearest.y() && dist > 1e-6f) n = -n;
-      const float depth = (centre.y() < nearest.y() ? -dist : dist) - radius;
-      if (depth > threshold) return;
-      const btVector3 normal = gt.getBasis() * n;  // from the ground towards the shape
-      const btVector3 on_ground = gt * nearest;
-      if (convex_is_a)
-        result->addContactPoint(normal, on_ground, depth);
-      else
-        result->addContactPoint(-normal, centre_world - normal * radius, depth);
-    };
-
+    // The spheres that sample the shape: its own, or a capsule's at each cap and in the middle.
+    btVector3 centres[3];
+    float radius = 0;
+    int count = 0;
     const btCollisionShape* s = convex->getCollisionShape();
     if (s->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
-      sphere(ct.getOrigin(), static_cast<const btSphereShape*>(s)->getRadius());
+      centres[count++] = ct.getOrigin();
+      radius = static_cast<const btSphereShape*>(s)->getRadius();
     } else {
       const auto* cap = static_cast<const btCapsuleShape*>(s);
       btVector3 axis(0, 0, 0);
       axis[cap->getUpAxis()] = cap->getHalfHeight();
       const btVector3 half = ct.getBasis() * axis;
-      const float r = cap->getRadius();
-      sphere(ct.getOrigin() - half, r);
-      sphere(ct.getOrigin(), r);
-      sphere(ct.getOrigin() + half, r);
+      radius = cap->getRadius();
+      centres[count++] = ct.getOrigin() - half;
+      centres[count++] = ct.getOrigin();
+      centres[count++] = ct.getOrigin() + half;
     }
+    btVector3 local[3], nearest[3];
+    bool found[3];
+    for (int i = 0; i < count; ++i) local[i] = gt.invXform(centres[i]);
+    shape.NearestOfEach(local, count, radius + threshold, nearest, found);
+
+    // Each sphere's touch: the normal from the ground towards the shape and the depth along it.
+    struct Touch {
+      btVector3 normal, on_ground;
+      float depth;
+    } touch[3];
+    for (int i = 0; i < count; ++i) {
+      if (!found[i]) continue;
+      const btVector3& centre = local[i];
+      btVector3 n = centre - nearest[i];
+      const float dist = n.length();
+      // A centre on (or below) the surface: push straight up, the way out of a height field.
+      n = dist > 1e-6f ? n / dist : btVector3(0, 1, 0);
+      if (centre.y() < nearest[i].y() && dist > 1e-6f) n = -n;
+      const float depth = (centre.y() < nearest[i].y() ? -dist : dist) - radius;
+      found[i] = depth <= threshold;
+      if (!found[i]) continue;
+      touch[i] = {gt.getBasis() * n, gt * nearest[i], depth};
+    }
+    auto add = [&](const btVector3& centre_world, const btVector3& normal,
+                   const btVector3& on_ground, float depth) {
+      if (convex_is_a)
+        result->addContactPoint(normal, on_ground, depth);
+      else
+        result->addContactPoint(-normal, centre_world - normal * radius, depth);
+    };
+    for (int i = 0; i < count; ++i)
+      if (found[i]) add(centres[i], touch[i].normal, touch[i].on_ground, touch[i].depth);
     if (own_manifold_) result->refreshContactPoints();
   }
 };

@@ -32,33 +32,70 @@ btVector3 NearestOnTriangle(const btVector3& p, const btVector3& a, const btVect
 
 }  // namespace
 
-bool GroundShape::Nearest(const btVector3& centre, float reach, btVector3& nearest) const {
+GroundShape::Cells GroundShape::CellsNear(const btVector3& centre, float reach) const {
   const btVector3 r(reach, 0, reach);
   const btVector3 lo = (centre - r) / m_localScaling + m_localOrigin;
   const btVector3 hi = (centre + r) / m_localScaling + m_localOrigin;
   if (!std::isfinite(lo.x()) || !std::isfinite(lo.z()) || !std::isfinite(hi.x()) ||
       !std::isfinite(hi.z()) || !std::isfinite(centre.y()))
-    return false;
-  const int x0 = std::max(0, int(std::floor(std::max(lo.x(), -1.0f))));
-  const int z0 = std::max(0, int(std::floor(std::max(lo.z(), -1.0f))));
-  const int x1 = std::min(m_heightStickWidth - 1, int(std::ceil(std::min(hi.x(), 1e9f))));
-  const int z1 = std::min(m_heightStickLength - 1, int(std::ceil(std::min(hi.z(), 1e9f))));
-  float best = reach * reach;
+    return {};
+  Cells c;
+  c.x0 = std::max(0, int(std::floor(std::max(lo.x(), -1.0f))));
+  c.z0 = std::max(0, int(std::floor(std::max(lo.z(), -1.0f))));
+  c.x1 = std::min(m_heightStickWidth - 1, int(std::ceil(std::min(hi.x(), 1e9f))));
+  c.z1 = std::min(m_heightStickLength - 1, int(std::ceil(std::min(hi.z(), 1e9f))));
+  return c;
+}
+
+bool GroundShape::Nearest(const btVector3& centre, float reach, btVector3& nearest) const {
   bool found = false;
-  btVector3 v00, v01, v10, v11;
-  auto consider = [&](const btVector3& a, const btVector3& b, const btVector3& c) {
-    const btVector3 q = NearestOnTriangle(centre, a, b, c);
-    const float d2 = (q - centre).length2();
-    if (d2 < best) {
-      best = d2;
-      nearest = q;
-      found = true;
+  NearestOfEach(&centre, 1, reach, &nearest, &found);
+  return found;
+}
+
+void GroundShape::NearestOfEach(const btVector3* centres, int count, float reach,
+                                btVector3* nearest, bool* found) const {
+  count = std::min(count, kMaxNear);
+  Cells cells[kMaxNear];
+  float best[kMaxNear];
+  Cells all;
+  bool any = false;
+  for (int i = 0; i < count; ++i) {
+    found[i] = false;
+    best[i] = reach * reach;
+    cells[i] = CellsNear(centres[i], reach);
+    const Cells& c = cells[i];
+    if (c.x0 >= c.x1 || c.z0 >= c.z1) continue;
+    if (!any) {
+      all = c;
+      any = true;
+    } else {
+      all.x0 = std::min(all.x0, c.x0);
+      all.z0 = std::min(all.z0, c.z0);
+      all.x1 = std::max(all.x1, c.x1);
+      all.z1 = std::max(all.z1, c.z1);
+    }
+  }
+  if (!any) return;
+  auto consider = [&](int i, const btVector3& a, const btVector3& b, const btVector3& c) {
+    const btVector3 q = NearestOnTriangle(centres[i], a, b, c);
+    const float d2 = (q - centres[i]).length2();
+    if (d2 < best[i]) {
+      best[i] = d2;
+      nearest[i] = q;
+      found[i] = true;
     }
   };
-  // The same two triangles per cell as the collision shape, cut from (x, z + 1) to (x + 1, z).
+  // The same two triangles per cell as the collision shape, cut from (x, z + 1) to (x + 1, z);
+  // each centre meets the cells of its own reach in the order a walk of its own would take.
   const bool plain = plain_floats();
-  for (int j = z0; j < z1; ++j)
-    for (int x = x0; x < x1; ++x) {
+  btVector3 v00, v01, v10, v11;
+  for (int j = all.z0; j < all.z1; ++j)
+    for (int x = all.x0; x < all.x1; ++x) {
+      bool wanted = false;
+      for (int i = 0; i < count && !wanted; ++i)
+        wanted = x >= cells[i].x0 && x < cells[i].x1 && j >= cells[i].z0 && j < cells[i].z1;
+      if (!wanted) continue;
       if (plain) {
         v00 = GridVertex(x, j);
         v01 = GridVertex(x, j + 1);
@@ -70,10 +107,13 @@ bool GroundShape::Nearest(const btVector3& centre, float reach, btVector3& neare
         getVertex(x + 1, j, v10);
         getVertex(x + 1, j + 1, v11);
       }
-      consider(v00, v01, v10);
-      consider(v10, v01, v11);
+      for (int i = 0; i < count; ++i) {
+        const Cells& c = cells[i];
+        if (x < c.x0 || x >= c.x1 || j < c.z0 || j >= c.z1) continue;
+        consider(i, v00, v01, v10);
+        consider(i, v10, v01, v11);
+      }
     }
-  return found;
 }
 
 void GroundShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabb_min,

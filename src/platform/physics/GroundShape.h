@@ -19,8 +19,19 @@ class GroundShape : public btHeightfieldTerrainShape {
   // The point of the ground nearest to `centre` (in the shape's own space) among the triangles
   // within `reach` of it, across and along; false when none is that close.
   bool Nearest(const btVector3& centre, float reach, btVector3& nearest) const;
+  // The same for up to kMaxNear centres in one walk over the cells they share (the spheres along
+  // a capsule): found[i] and nearest[i] are what Nearest gives for centres[i], to the bit.
+  static constexpr int kMaxNear = 4;
+  void NearestOfEach(const btVector3* centres, int count, float reach, btVector3* nearest,
+                     bool* found) const;
 
  private:
+  // The grid cells within `reach` of `centre` across and along: x0..x1-1, z0..z1-1 (empty when
+  // none, or when a value is not finite).
+  struct Cells {
+    int x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+  };
+  Cells CellsNear(const btVector3& centre, float reach) const;
   // Grid vertex (x, z) as getVertex gives it, to the bit, read straight from float heights with
   // the up axis Y (getVertex reads through a virtual call and two switches per vertex).
   bool plain_floats() const { return m_heightDataType == PHY_FLOAT && m_upAxis == 1; }

@@ -20,6 +20,7 @@ void PhysicsWorld::Register(Collider& c) {
   dirty_.push_back(link.get());  // born dirty
   if (c.kind() == ColliderKind::Terrain) ++terrain_revision_;
   colliders_.push_back(std::move(link));
+  grouped_.push_back(0);
   structure_dirty_ = true;
 }
 
@@ -76,8 +77,10 @@ void PhysicsWorld::Unregister(Collider& c) {
   if (i + 1 != colliders_.size()) {
     colliders_[i] = std::move(colliders_.back());
     colliders_[i]->index = i;
+    grouped_[i] = grouped_.back();
   }
   colliders_.pop_back();
+  grouped_.pop_back();
   c.link_ = nullptr;
   holder.reset();
 
@@ -194,6 +197,9 @@ void PhysicsWorld::ApplySettings(BodyLink& b, bool force) {
   // Bullet's damping is the fraction of speed lost per second; drag is a rate.
   rb.setDamping(1.0f - std::exp(-s.drag), 1.0f - std::exp(-s.angular_drag));
   rb.setAngularFactor(btVector3(s.fx ? 0.0f : 1.0f, s.fy ? 0.0f : 1.0f, s.fz ? 0.0f : 1.0f));
+  // A body that cannot turn at all has no spin for Bullet's gyroscopic term to work on.
+  const int gyroscopic = BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+  rb.setFlags(s.fx && s.fy && s.fz ? rb.getFlags() & ~gyroscopic : rb.getFlags() | gyroscopic);
   b.kinematic = s.kinematic;
   b.applied = s;
   b.settings_applied = true;
@@ -432,6 +438,7 @@ void PhysicsWorld::JoinGroup(ColliderLink& c) {
     g->children.push_back(&c);
   }
   c.group = g;
+  grouped_[c.index] = 1;
   ++g->live;
   if (!g->in_world) {
     // Resting like a single static collider: out of Bullet's pass over awake objects' boxes.
@@ -452,6 +459,7 @@ void PhysicsWorld::LeaveGroup(ColliderLink& c) {
   g.holes.push_back(i);
   c.group = nullptr;
   c.group_index = -1;
+  grouped_[c.index] = 0;
   if (--g.live == 0) {
     // Nobody left: out of the world, kept for a newcomer to the tile.
     world_.removeCollisionObject(&g.object);
@@ -547,7 +555,12 @@ void PhysicsWorld::LookAt(ColliderLink& c, bool in_turn) {
     } else {
       moved_.push_back(&c);
       if (c.group) MarkDirty(c);  // it moves: out of its group, into an object of its own
-      if (!c.dirty && !StaticOnly(col.kind()) && FindOwner(col) != c.owner) MarkDirty(c);
+      // A collider on its body's own entity keeps that body until a body comes or goes there,
+      // which marks it dirty; any other may have been moved under another body.
+      const bool on_its_body =
+          c.owner && c.entity == &c.owner->body->entity() && !c.owner->body->destroyed();
+      if (!c.dirty && !StaticOnly(col.kind()) && !on_its_body && FindOwner(col) != c.owner)
+        MarkDirty(c);
     }
   }
   if (!c.dirty && !(KeyOf(c) == c.key)) MarkDirty(c);
@@ -587,9 +600,8 @@ void PhysicsWorld::PreStep() {
   const size_t round = size_t(steps_) / kShapeCheckTurn;
   for (size_t i = (kShapeCheckTurn - size_t(steps_) % kShapeCheckTurn) % kShapeCheckTurn; i < n;
        i += kShapeCheckTurn) {
-    ColliderLink& c = *colliders_[i];
-    if (c.group && (round + i / kShapeCheckTurn) % kGroupTurns != 0) continue;
-    LookAt(c, true);
+    if (grouped_[i] && (round + i / kShapeCheckTurn) % kGroupTurns != 0) continue;
+    LookAt(*colliders_[i], true);
   }
   for (auto& up : bodies_) {
     BodyLink& b = *up;

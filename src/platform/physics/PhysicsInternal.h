@@ -200,6 +200,20 @@ struct BodyLink {
   Vec3 pre_linear{0}, pre_angular{0}, pre_origin{0};
 };
 
+// Bullet's world with its walks over every collision object cut down to what they look for: a
+// landscape holds hundreds of resting objects, and those walks run every step.
+class GameWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  // The bodies of the world (kinematic ones are no "non-static" bodies to Bullet: a mass of 0
+  // marks them static too).
+  const std::vector<std::unique_ptr<BodyLink>>* bodies = nullptr;
+
+ protected:
+  // Only kinematic bodies have a state to save; Bullet looks for them among all objects.
+  void saveKinematicState(btScalar dt) override;
+};
+
 class PairFilter : public btOverlapFilterCallback {
  public:
   explicit PairFilter(PhysicsWorld* w) : world_(w) {}
@@ -292,12 +306,15 @@ class PhysicsWorld {
   GameDispatcher dispatcher_{&config_};
   btDbvtBroadphase broadphase_;
   btSequentialImpulseConstraintSolver solver_;
-  btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
+  GameWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
   PairFilter filter_{this};
 
   std::array<uint32_t, 32> ignore_{};  // bit b of row a: layers a and b do not collide
   Vec3 gravity_{0, -9.81f, 0};
   std::vector<std::unique_ptr<ColliderLink>> colliders_;
+  // Whether colliders_[i] sits in a static group, side by side in one small array: the pre-step's
+  // turns pass over thousands of links and skip most of the grouped ones, reading only this.
+  std::vector<uint8_t> grouped_;
   std::vector<std::unique_ptr<BodyLink>> bodies_;
   uint32_t next_id_ = 1;
   bool structure_dirty_ = false;

@@ -25,6 +25,15 @@ bool PhysicsWorld::IgnoresLayers(int a, int b) const {
   return (ignore_[size_t(a)] >> uint32_t(b)) & 1u;
 }
 
+void GameWorld::saveKinematicState(btScalar dt) {
+  if (!bodies) return;
+  for (const auto& b : *bodies) {
+    btRigidBody& rb = *b->rb;
+    if (b->in_world && rb.isKinematicObject() && rb.getActivationState() != ISLAND_SLEEPING)
+      rb.saveKinematicState(dt);
+  }
+}
+
 ColliderLink* PhysicsWorld::Resolve(const ObjectTag* tag, int index) {
   if (!tag) return nullptr;
   if (tag->collider) return tag->collider;
@@ -57,6 +66,7 @@ btDefaultCollisionConstructionInfo PhysicsWorld::PoolSizes() {
 }
 
 PhysicsWorld::PhysicsWorld() {
+  world_.bodies = &bodies_;
   broadphase_.getOverlappingPairCache()->setOverlapFilterCallback(&filter_);
   RegisterGroundContact(dispatcher_, ground_contact_);
   // Room for a busy step's pairs up front, so contacts do not grow the lists in steady play.
