@@ -303,24 +303,29 @@ bool Renderer::Init() {
     for (GlProgram* p : {&lit_, &lit_plain_, &depth_, &sky_, &water_, &particle_}) p->Release();
     return false;
   }
-  // The sun's depth map: compared in the lookup and filtered (2 × 2 taps) by the sampler.
-  glGenTextures(1, &shadow_texture_);
-  glBindTexture(GL_TEXTURE_2D, shadow_texture_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0,
-               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glGenFramebuffers(1, &shadow_fbo_);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_texture_, 0);
-  const GLenum no_color = GL_NONE;
-  glDrawBuffers(1, &no_color);  // the form OpenGL ES 3 / WebGL 2 have too
-  glReadBuffer(GL_NONE);
-  shadows_ok_ = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  // The sun's depth maps: compared in the lookup and filtered (2 × 2 taps) by the sampler.
+  glGenTextures(2, shadow_textures_);
+  glGenFramebuffers(2, shadow_fbos_);
+  shadows_ok_ = true;
+  for (int i = 0; i < 2; ++i) {
+    glBindTexture(GL_TEXTURE_2D, shadow_textures_[i]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbos_[i]);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_textures_[i],
+                           0);
+    const GLenum no_color = GL_NONE;
+    glDrawBuffers(1, &no_color);  // the form OpenGL ES 3 / WebGL 2 have too
+    glReadBuffer(GL_NONE);
+    shadows_ok_ =
+        shadows_ok_ && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  }
   if (!shadows_ok_) Log::Error("No shadow map: the driver refuses a depth-only framebuffer");
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   // A one-texel height map for water with no terrain under it: deep everywhere.
@@ -374,10 +379,14 @@ void Renderer::Shutdown() {
   glDeleteBuffers(1, &particle_vbo_);
   glDeleteVertexArrays(1, &empty_vao_);
   instance_vbo_ = particle_vbo_ = empty_vao_ = 0;
-  glDeleteFramebuffers(1, &shadow_fbo_);
-  glDeleteTextures(1, &shadow_texture_);
+  glDeleteFramebuffers(2, shadow_fbos_);
+  glDeleteTextures(2, shadow_textures_);
   glDeleteTextures(1, &flat_ground_);
-  shadow_fbo_ = shadow_texture_ = flat_ground_ = 0;
+  for (int i = 0; i < 2; ++i) {
+    shadow_fbos_[i] = shadow_textures_[i] = 0;
+    shadow_squares_[i] = ShadowSquare{};
+  }
+  flat_ground_ = 0;
   for (GlProgram* p : {&lit_, &lit_plain_, &depth_, &sky_, &water_, &particle_, &stretch_})
     p->Release();
   ReleaseScaled();
@@ -523,41 +532,32 @@ void Renderer::SetupLighting(GlProgram& p, const SceneDrawList& s) {
   p.Set("u_fog_color", Vec3(l.fog_color));
   p.Set("u_fog", Vec3(l.fog_start, l.fog_end, l.fog_enabled ? 1.0f : 0.0f));
   if (&p != &lit_) return;
-  p.Set("u_shadow_matrix", shadow_matrix_);
+  p.Set("u_shadow_matrix", shadow_squares_[shadow_read_].matrix);
   p.Set("u_shadow_strength", l.shadow_strength);
   p.Set("u_shadow_map", 0);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, shadow_texture_);
+  glBindTexture(GL_TEXTURE_2D, shadow_textures_[shadow_read_]);
 }
 
 bool Renderer::DrawShadowMap(const SceneDrawList& s) {
   const SceneLook& l = s.look;
-  if (!shadows_ok_ || l.shadow_strength <= 0) return false;
-  // A square of the ground around the part of the view nearest the camera, seen from the sun.
-  const float r = l.shadow_distance * 0.5f;
-  Vec3 ahead{s.view.forward.x, 0, s.view.forward.z};
-  ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) : Vec3(0, 0, 1);
-  Vec3 centre = s.view.eye + ahead * (r * 0.8f);
-  const Vec3 to_sun = -l.sun_direction;
-  const Vec3 up = std::abs(to_sun.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-  glm::mat4 light_view = glm::lookAt(Vec3(0), -to_sun, up);
-  // Move the square in whole texels, or every edge crawls as the camera moves.
-  const float texel = 2.0f * r / float(kShadowMapSize);
-  Vec3 c = Vec3(light_view * Vec4(centre, 1));
-  c.x = std::floor(c.x / texel) * texel;
-  c.y = std::floor(c.y / texel) * texel;
-  const float depth = 150.0f;
-  const glm::mat4 proj = glm::ortho(c.x - r, c.x + r, c.y - r, c.y + r, -c.z - depth, -c.z + depth);
-  const glm::mat4 light = proj * light_view;
-  light_view_ = light_view;
-  shadow_centre_ = c;
-  shadow_half_ = r;
-  shadow_depth_ = depth;
-  const glm::mat4 to_texture =
-      glm::translate(glm::mat4(1), Vec3(0.5f)) * glm::scale(glm::mat4(1), Vec3(0.5f));
-  shadow_matrix_ = to_texture * light;
+  const ShadowSquare square = s.view.valid && shadows_ok_ && l.shadow_strength > 0
+                                  ? ShadowSquareFor(s.view.eye, s.view.forward, l.sun_direction,
+                                                    l.shadow_distance, kShadowMapSize)
+                                  : ShadowSquare{};
+  if (!square.valid) {
+    // Nothing drawn now: neither map may be read later, when shadows come back.
+    shadow_squares_[0] = shadow_squares_[1] = ShadowSquare{};
+    return false;
+  }
+  // The world reads the map drawn last frame while it still covers this frame's square: the
+  // rasteriser draws this frame's map meanwhile, instead of the world waiting for it. Moving
+  // casters' shadows are one frame old, which no eye sees at a frame rate worth having.
+  const int write = shadow_write_, last = 1 - write;
+  shadow_read_ = ShadowMapReusable(shadow_squares_[last], square) ? last : write;
+  shadow_squares_[write] = square;
 
-  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbos_[write]);
   glViewport(0, 0, kShadowMapSize, kShadowMapSize);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
@@ -572,7 +572,7 @@ bool Renderer::DrawShadowMap(const SceneDrawList& s) {
   glEnable(GL_SCISSOR_TEST);
   glScissor(1, 1, kShadowMapSize - 2, kShadowMapSize - 2);
   depth_.Use();
-  depth_.Set("u_view_proj", light);
+  depth_.Set("u_view_proj", square.light);
   const RenderStats before = stats_;
   DrawShapeList(s.opaque, Pick::Casters);
   DrawShapeList(s.casters, Pick::Casters);
@@ -582,27 +582,8 @@ bool Renderer::DrawShadowMap(const SceneDrawList& s) {
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  shadow_write_ = last;
   return true;
-}
-
-bool Renderer::InShadowSquare(const Vec3& centre, float radius, bool caster) const {
-  // In the sun's view the square is an axis-aligned box: a sphere meets it when its centre lies
-  // within the half-size plus its radius on both axes (and, for a caster, inside the depth range).
-  const Vec3 p = Vec3(light_view_ * Vec4(centre, 1)) - shadow_centre_;
-  const float reach = shadow_half_ + radius;
-  return std::abs(p.x) < reach && std::abs(p.y) < reach &&
-         (!caster || std::abs(p.z) < shadow_depth_ + radius);
-}
-
-bool Renderer::BoxInShadowSquare(const Vec3& lo, const Vec3& hi) const {
-  Vec3 a(1e30f), b(-1e30f);
-  for (int k = 0; k < 8; ++k) {
-    const Vec3 corner{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z};
-    const Vec3 p = Vec3(light_view_ * Vec4(corner, 1)) - shadow_centre_;
-    a = glm::min(a, p);
-    b = glm::max(b, p);
-  }
-  return a.x < shadow_half_ && b.x > -shadow_half_ && a.y < shadow_half_ && b.y > -shadow_half_;
 }
 
 void Renderer::DrawShapeList(const std::vector<ShapeDraw>& shapes, Pick pick) {
@@ -612,10 +593,13 @@ void Renderer::DrawShapeList(const std::vector<ShapeDraw>& shapes, Pick pick) {
   order.clear();
   for (const ShapeDraw& d : shapes) {
     bool take = true;
+    // Casters go into the map being drawn, the world into the square of the map it reads.
     if (pick == Pick::Casters)
-      take = d.cast_shadow && InShadowSquare(Vec3(d.model[3]), d.radius, true);
+      take = d.cast_shadow &&
+             SphereInShadowSquare(shadow_squares_[shadow_write_], Vec3(d.model[3]), d.radius, true);
     else if (pick == Pick::Shadowed || pick == Pick::Plain)
-      take = InShadowSquare(Vec3(d.model[3]), d.radius, false) == (pick == Pick::Shadowed);
+      take = SphereInShadowSquare(shadow_squares_[shadow_read_], Vec3(d.model[3]), d.radius,
+                                  false) == (pick == Pick::Shadowed);
     if (take) order.push_back(&d);
   }
   // Near to far within a mesh: what stands in front hides what is behind before it is shaded.
@@ -705,7 +689,7 @@ void Renderer::PrepareTerrains(const SceneDrawList& s) {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
       // Unit 0 holds the shadow map the lit shader is reading this frame: put it back, or the
       // frame that builds a terrain draws everything in shadow.
-      glBindTexture(GL_TEXTURE_2D, shadow_texture_);
+      glBindTexture(GL_TEXTURE_2D, shadow_textures_[shadow_read_]);
       t.revision = d.terrain->heightfield_revision();
       t.origin = f.origin;
       t.water_level = water;
@@ -752,7 +736,7 @@ void Renderer::PrepareTerrains(const SceneDrawList& s) {
       }
       c.drawn[level] = frame_;
       piece.mesh = &c.levels[level];
-      piece.shadowed = shadow_drawn_ && BoxInShadowSquare(lo, hi);
+      piece.shadowed = shadow_drawn_ && BoxInShadowSquare(shadow_squares_[shadow_read_], lo, hi);
       terrain_pieces_.push_back(piece);
     }
   }
@@ -970,7 +954,7 @@ void Renderer::Render(const SceneDrawList& s, int width, int height, float time,
 void Renderer::RenderWorld(const SceneDrawList& s, int width, int height, float time) {
   GLint target = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-  shadow_drawn_ = s.view.valid && DrawShadowMap(s);
+  shadow_drawn_ = DrawShadowMap(s);
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
   glViewport(0, 0, width, height);
   const Color clear = s.look.fog_color;

@@ -11,6 +11,7 @@
 
 #include "platform/graphics/Mesh.h"
 #include "platform/graphics/SceneDraw.h"
+#include "platform/graphics/ShadowSquare.h"
 #include "platform/render/GlProgram.h"
 #include "platform/render/RenderStats.h"
 
@@ -89,11 +90,8 @@ class Renderer {
   // not, or the shadow casters that throw a shadow into it (the shadow pass).
   enum class Pick { All, SortedRuns, Shadowed, Plain, Casters };
   void DrawShapeList(const std::vector<ShapeDraw>& shapes, Pick pick);
-  // Whether a sphere (a caster: also inside the depth range) or a box meets the shadow map's
-  // square as the sun sees it; valid once the map is drawn this frame.
-  bool InShadowSquare(const Vec3& centre, float radius, bool caster) const;
-  bool BoxInShadowSquare(const Vec3& lo, const Vec3& hi) const;
-  // The sun's depth map around the near part of the view; false when shadows are off.
+  // Draws this frame's casters into one of the two shadow maps and picks the map the world reads
+  // (see ShadowSquare.h); false when shadows are off.
   bool DrawShadowMap(const SceneDrawList& s);
   void DrawSky(const SceneDrawList& s);
   // Builds what the terrains need and picks each visible chunk's level; the chunks are then drawn
@@ -124,14 +122,12 @@ class Renderer {
   // The window's own framebuffer has a depth buffer (without one the world always goes through
   // the target above).
   bool window_depth_ = true;
-  GLuint shadow_texture_ = 0, shadow_fbo_ = 0, flat_ground_ = 0;
+  GLuint shadow_textures_[2] = {0, 0}, shadow_fbos_[2] = {0, 0}, flat_ground_ = 0;
   bool shadows_ok_ = false;
-  bool shadow_drawn_ = false;  // this frame
-  glm::mat4 shadow_matrix_{1};
-  // The sun's view (a rotation), the square's centre in it and its half-size and depth reach.
-  glm::mat4 light_view_{1};
-  Vec3 shadow_centre_{0};
-  float shadow_half_ = 0, shadow_depth_ = 0;
+  bool shadow_drawn_ = false;  // a map is read this frame
+  // What each map was last drawn for; the map drawn into this frame, and the one the world reads.
+  ShadowSquare shadow_squares_[2];
+  int shadow_write_ = 0, shadow_read_ = 0;
   std::vector<const ShapeDraw*> order_;
   std::map<int, GpuMesh> shapes_;
   GpuMesh disc_, water_quad_, particle_quad_;
