@@ -64,9 +64,11 @@ struct SceneView {
 constexpr float kCoarseDistance = 22.0f;
 constexpr float kCoarserDistance = 60.0f;
 constexpr float kCoarsestDistance = 120.0f;
-// ... unless its bounding radius is more than this share of its distance (about 12 pixels across
-// at 720 rows).
-constexpr float kCoarsestMaxAngularRadius = 0.008f;
+// ... unless its bounding radius is more than this share of its distance (about 28 pixels across
+// at 720 rows). Crowns and trunks of far trees are smaller than that past the coarsest distance;
+// keeping them one level finer cost a seventh of the frame's triangles for a few facets lost in
+// the haze.
+constexpr float kCoarsestMaxAngularRadius = 0.02f;
 // Past this share of the way from the fog's start to its end, a shape is 97 % fog colour against
 // a horizon of the same colour: it is not drawn.
 constexpr float kFogCullShare = 0.9f;
