@@ -298,9 +298,8 @@ bool Renderer::Init() {
   ok = ok && depth_.Build("depth", kDepthVertex, kDepthFragment);
   ok = ok && sky_.Build("sky", kSkyVertex, kSkyFragment);
   ok = ok && water_.Build("water", kWaterVertex, fog + kWaterFragment);
-  ok = ok && particle_.Build("particle", kParticleVertex, fog + kParticleFragment);
   if (!ok) {
-    for (GlProgram* p : {&lit_, &lit_plain_, &depth_, &sky_, &water_, &particle_}) p->Release();
+    for (GlProgram* p : {&lit_, &lit_plain_, &depth_, &sky_, &water_}) p->Release();
     return false;
   }
   // The sun's depth maps: compared in the lookup and filtered (2 × 2 taps) by the sampler.
@@ -390,6 +389,7 @@ void Renderer::Shutdown() {
   for (GlProgram* p : {&lit_, &lit_plain_, &depth_, &sky_, &water_, &particle_, &stretch_})
     p->Release();
   ReleaseScaled();
+  particle_failed_ = false;
   ready_ = false;
 }
 
@@ -831,6 +831,13 @@ void Renderer::DrawWater(const SceneDrawList& s, float time) {
 
 void Renderer::DrawParticles(const SceneDrawList& s) {
   if (s.particles.empty()) return;
+  // Built the first time particles show: a scene without any never holds the program.
+  if (!particle_.ok()) {
+    if (particle_failed_) return;
+    particle_failed_ = !particle_.Build("particle", kParticleVertex,
+                                        std::string(kFogFunction) + kParticleFragment);
+    if (particle_failed_) return;
+  }
   particle_scratch_.clear();
   for (const BillboardDraw& p : s.particles)
     particle_scratch_.insert(particle_scratch_.end(),

@@ -134,6 +134,7 @@ class Renderer {
   GLuint instance_vbo_ = 0;
   size_t instance_capacity_ = 0;
   GLuint particle_vbo_ = 0;
+  bool particle_failed_ = false;  // its program does not build: particles are not drawn
   size_t particle_capacity_ = 0;
   GLuint empty_vao_ = 0;
   std::unordered_map<int, TerrainEntry> terrains_;
