@@ -8,6 +8,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <map>
 #include <vector>
 
@@ -33,6 +36,14 @@
 
 namespace wk {
 namespace {
+
+// The compiler's memory is freed in the middle of the heap: hand the pages back at once.
+void ReleaseShaderCompiler() {
+  if (!GlProgram::ReleaseCompiler()) return;
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
 
 // The stored setting "Multisampling" (samples per pixel), overridden by WILDKIN_MULTISAMPLING for a
 // single run; anything outside 0..16 reads as off.
@@ -296,6 +307,10 @@ bool DesktopWindow::Open(const WindowConfig& config) {
     Close();
     return false;
   }
+  // Every program the first frames draw with is built by now: the compiler's memory goes before
+  // the scene loads into the heap after it.
+  im.hud.EnsurePrograms();
+  ReleaseShaderCompiler();
   for (int i = 0; i < SDL_NumJoysticks(); ++i) im.OpenController(i);
   im.last_counter = 0;
   return true;
@@ -509,6 +524,8 @@ void DesktopWindow::Draw(World& world, float time) {
     im.screenshot_requested = false;
     SaveScreenshotToDataDir();
   }
+  // A program first needed in play (the particles') may have woken the compiler.
+  ReleaseShaderCompiler();
 }
 
 void DesktopWindow::Present() {

@@ -9,6 +9,11 @@
 namespace wk {
 namespace {
 
+bool& CompilerUsed() {
+  static bool used = false;
+  return used;
+}
+
 std::string& CacheFolder() {
   static std::string folder;
   return folder;
@@ -123,6 +128,16 @@ void GlProgram::SetCacheFolder(std::string folder) {
   CacheFolder() = std::move(folder);
 }
 
+bool GlProgram::ReleaseCompiler() {
+  if (!CompilerUsed()) return false;
+  CompilerUsed() = false;
+#ifndef __EMSCRIPTEN__
+  if (epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_ES2_compatibility"))
+    glReleaseShaderCompiler();
+#endif
+  return true;
+}
+
 bool GlProgram::Build(std::string_view name, std::string_view vertex_body,
                       std::string_view fragment_body) {
   name_ = name;
@@ -139,6 +154,7 @@ bool GlProgram::Build(std::string_view name, std::string_view vertex_body,
       return true;
     }
   }
+  CompilerUsed() = true;
   GLuint vs = Compile(GL_VERTEX_SHADER, vertex, name_);
   GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, name_) : 0;
   if (!vs || !fs) {

@@ -42,6 +42,10 @@ class GlProgram {
   // Where linked programs are kept between runs (see GlProgramCache.h); empty (the default)
   // keeps none. Drivers without program binaries (WebGL among them) always compile.
   static void SetCacheFolder(std::string folder);
+  // Lets the driver free its GLSL compiler's memory (on Mesa the built-in function library,
+  // ~6.6 MB, made by the first compile of a run and otherwise held until exit) if anything was
+  // compiled since the last call; a later compile brings it back. True when it was in use.
+  static bool ReleaseCompiler();
 
  private:
   GLuint id_ = 0;

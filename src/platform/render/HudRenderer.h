@@ -58,6 +58,9 @@ class HudRenderer {
   // programs, then puts back the GL state it changed. Vertices and indices: how many went.
   void Render(const ImDrawData* data);
   int rendered_vertices() const { return rendered_vertices_; }
+  // Builds the HUD's programs if they are not yet (Render does it when first called); false when
+  // they do not build.
+  bool EnsurePrograms();
 
  private:
   struct Texture {
@@ -68,7 +71,6 @@ class HudRenderer {
   // How a run of the draw list is drawn.
   enum class Way { Plain, Textured };
   void SetWay(ImDrawList* dl, Way way);
-  bool EnsurePrograms();
   ImFont* Font(float px, bool bold) const;
   void DrawText(ImDrawList* dl, const HudCommand& c) const;
   const Texture* Sprite(std::string_view sprite);
