@@ -968,19 +968,32 @@ void Autopilot::Flee(const wk::Vec3& from, float bend) {
     }
   }
   autopilot::NavGrid* grid = Grid();
-  for (float turn : {0.0f, 35.0f, -35.0f, 70.0f, -70.0f, 110.0f, -110.0f}) {
-    const float r = glm::radians(turn);
-    const wk::Vec3 dir(away.x * std::cos(r) + away.z * std::sin(r), 0,
-                       -away.x * std::sin(r) + away.z * std::cos(r));
-    wk::Vec3 target = pos_ + dir * 12.0f;
-    target.x = std::clamp(target.x, kMinX + 5, kMaxX - 5);
-    target.z = std::clamp(target.z, kMinZ + 5, kMaxZ - 5);
-    if (!grid->Clear(pos_, target)) continue;
-    stick_ = autopilot::SteerToward(autopilot::HeadingError(fwd_, target - pos_), 1);
-    drive_sum_ += stick_.y;
-    ++drive_frames_;
-    return;
-  }
+  // An animal that turns on whoever comes near, waiting ahead, would join the chase: a way that
+  // keeps out of its range comes first.
+  auto lurks = [&](const wk::Vec3& at) {
+    for (const Seen& s : seen_) {
+      if (s.dist > 60) break;
+      if (!s.npc->agressive || s.npc->state == NPCBehaviour::States::Agressive) continue;
+      if (Flat(s.pos, from) < 0.5f) continue;
+      if (Flat(s.pos, at) < std::sqrt(std::max(0.0f, s.npc->distanceAgressive)) + 4) return true;
+    }
+    return false;
+  };
+  for (bool keep_out : {true, false})
+    for (float turn : {0.0f, 35.0f, -35.0f, 70.0f, -70.0f, 110.0f, -110.0f}) {
+      const float r = glm::radians(turn);
+      const wk::Vec3 dir(away.x * std::cos(r) + away.z * std::sin(r), 0,
+                         -away.x * std::sin(r) + away.z * std::cos(r));
+      wk::Vec3 target = pos_ + dir * 12.0f;
+      target.x = std::clamp(target.x, kMinX + 5, kMaxX - 5);
+      target.z = std::clamp(target.z, kMinZ + 5, kMaxZ - 5);
+      if (keep_out && lurks(pos_ + dir * 24.0f)) continue;
+      if (!grid->Clear(pos_, target)) continue;
+      stick_ = autopilot::SteerToward(autopilot::HeadingError(fwd_, target - pos_), 1);
+      drive_sum_ += stick_.y;
+      ++drive_frames_;
+      return;
+    }
   wk::Vec3 target = pos_ + away * 30.0f;
   target.x = std::clamp(target.x, kMinX + 5, kMaxX - 5);
   target.z = std::clamp(target.z, kMinZ + 5, kMaxZ - 5);
