@@ -4,6 +4,7 @@
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/CollisionShapes/btCapsuleShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include <new>
 
@@ -13,6 +14,11 @@
 namespace wk::detail {
 
 namespace {
+
+bool CanTurn(const btCollisionObject& o) {
+  const btRigidBody* body = btRigidBody::upcast(&o);
+  return !body || !body->getAngularFactor().fuzzyZero();
+}
 
 class GroundContact : public ManifoldAlgorithm {
  public:
@@ -65,6 +71,7 @@ class GroundContact : public ManifoldAlgorithm {
       btVector3 normal, on_ground;
       float depth;
     } touch[3];
+    int touching = 0, deepest = -1;
     for (int i = 0; i < count; ++i) {
       if (!found[i]) continue;
       const btVector3& centre = local[i];
@@ -77,6 +84,8 @@ class GroundContact : public ManifoldAlgorithm {
       found[i] = depth <= threshold;
       if (!found[i]) continue;
       touch[i] = {gt.getBasis() * n, gt * nearest[i], depth};
+      ++touching;
+      if (deepest < 0 || depth < touch[deepest].depth) deepest = i;
     }
     auto add = [&](const btVector3& centre_world, const btVector3& normal,
                    const btVector3& on_ground, float depth) {
@@ -85,8 +94,22 @@ class GroundContact : public ManifoldAlgorithm {
       else
         result->addContactPoint(-normal, centre_world - normal * radius, depth);
     };
-    for (int i = 0; i < count; ++i)
-      if (found[i]) add(centres[i], touch[i].normal, touch[i].on_ground, touch[i].depth);
+    if (touching > 1 && !CanTurn(*convex->getCollisionObject())) {
+      // A body that cannot turn is only pushed, never turned, by the ground: one point at the
+      // deepest sphere, along the touching normals weighted by how deep each is, holds it as the
+      // three did, with a third of the solver's rows.
+      btVector3 sum(0, 0, 0);
+      for (int i = 0; i < count; ++i)
+        if (found[i]) sum += touch[i].normal * (threshold - touch[i].depth + 1e-4f);
+      const float len = sum.length();
+      const btVector3 n = len > 1e-6f ? sum / len : touch[deepest].normal;
+      const float depth = touch[deepest].depth;
+      // The ground point below the deepest sphere along that normal.
+      add(centres[deepest], n, centres[deepest] - n * (radius + depth), depth);
+    } else {
+      for (int i = 0; i < count; ++i)
+        if (found[i]) add(centres[i], touch[i].normal, touch[i].on_ground, touch[i].depth);
+    }
     if (own_manifold_) result->refreshContactPoints();
   }
 };

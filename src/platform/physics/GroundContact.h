@@ -6,6 +6,8 @@
 // tested against the few triangles under it with the closed-form closest point, and a capsule as
 // spheres along its axis: at each cap and in the middle, which on a landscape of smooth hills
 // (cells of metres, bodies of a metre) leaves nothing of the hull above the ground unsampled.
+// A body that cannot turn (every rotation frozen, as the animals and the player are) gets one
+// point for all its spheres: the ground only ever pushes it, so one row of the solver holds it.
 // Other shapes keep Bullet's own algorithm.
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>

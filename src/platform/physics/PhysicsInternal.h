@@ -300,6 +300,8 @@ class PhysicsWorld {
   Contact* FindCommitted(uint64_t key);
 
   static btDefaultCollisionConstructionInfo PoolSizes();
+  static constexpr float kBoxPrediction = 0.5f;   // of a box's half size, ahead of its motion
+  static constexpr float kSolverSettled = 1e-6f;  // squared impulse change of a round
 
   GroundContactCreate ground_contact_;
   btDefaultCollisionConfiguration config_{PoolSizes()};

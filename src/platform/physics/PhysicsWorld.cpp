@@ -80,6 +80,13 @@ PhysicsWorld::PhysicsWorld() {
   world_.setGravity(ToBt(gravity_));
   // Static colliders only move when code moves them; we update their boxes then.
   world_.setForceUpdateAllAabbs(false);
+  // A walking animal leaves its broadphase box (fattened by 5 cm) every step at walking pace, and
+  // Bullet then takes it out of its tree and puts it back. Boxes stretched ahead of the motion by
+  // half their size last several steps.
+  broadphase_.setVelocityPrediction(kBoxPrediction);
+  // The solver stops once its impulses have settled instead of always going ten rounds: bodies
+  // on the ground with nothing else to push settle within a round or two.
+  world_.getSolverInfo().m_leastSquaresResidualThreshold = kSolverSettled;
   ignore_[Physics::kSearcherLayer] |= 1u << Physics::kGroundLayer;
   ignore_[Physics::kGroundLayer] |= 1u << Physics::kSearcherLayer;
 }
