@@ -761,17 +761,19 @@ void Renderer::DrawTerrainPieces(bool shadowed) {
 }
 
 void Renderer::DrawShadows(const SceneDrawList& s) {
-  // Under a sun that casts shadows the blobs are not needed (and on llvmpipe a few dozen blended
-  // discs after the sky were measured to cost more than the whole terrain).
+  // Under a sun that casts shadows the blobs are not needed.
   if (s.shadows.empty() || shadow_drawn_) return;
   scratch_.clear();
   for (const ShadowDraw& d : s.shadows) {
     Instance inst;
-    // Under a sun that casts shadows the blob only darkens the contact with the ground.
-    const float alpha = shadow_drawn_ ? d.alpha * 0.55f : d.alpha;
-    InstanceFrom(d.model, Color(0.05f, 0.07f, 0.05f, alpha), true, &inst);
+    InstanceFrom(d.model, Color(0.05f, 0.07f, 0.05f, d.alpha), true, &inst);
     scratch_.push_back(inst);
   }
+  // The discs are lit shapes (emissive: their own colour, fogged). The sky's program is still
+  // bound here, and under it each disc became a triangle over the whole screen on the far plane:
+  // never seen, and dear to rasterise.
+  lit_plain_.Use();
+  SetupLighting(lit_plain_, s);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-2.0f, -2.0f);
   DrawInstances(disc_, scratch_);
