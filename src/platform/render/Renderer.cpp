@@ -983,12 +983,19 @@ void Renderer::RenderWorld(const SceneDrawList& s, int width, int height, float 
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
   PrepareTerrains(s);
-  // Near to far, roughly: what lies inside the shadow map's square with the shadow tap, then the
-  // rest without it. Shapes before the ground: the ground under trees and rocks then fails the
-  // depth test before it is shaded.
-  // A software renderer starts rasterising only at a flush, and the main thread waits for it at the
-  // end of the frame: handing over the near part and then the shapes lets its threads shade those
-  // while this one still sends the rest.
+  // What lies beyond the shadow map's square first, without the shadow tap, then what lies in it
+  // with the tap. A software renderer rasterises the shadow map only once it is handed over, and
+  // the lit shader cannot read a map still being drawn: sending the far part first gives its
+  // threads that time, instead of this one waiting for them. The far part is mostly the horizon
+  // band, so little of it is hidden by the near part afterwards. Shapes before the ground in each
+  // part: the ground under trees and rocks then fails the depth test before it is shaded. Each part
+  // is handed over when sent, so the rasteriser shades it while this thread sends the next.
+  lit_plain_.Use();
+  SetupLighting(lit_plain_, s);
+  DrawShapeList(s.opaque, shadow_drawn_ ? Pick::Plain : Pick::All);
+  glFlush();
+  DrawTerrainPieces(false);
+  glFlush();
   if (shadow_drawn_) {
     lit_.Use();
     SetupLighting(lit_, s);
@@ -996,11 +1003,6 @@ void Renderer::RenderWorld(const SceneDrawList& s, int width, int height, float 
     DrawTerrainPieces(true);
     glFlush();
   }
-  lit_plain_.Use();
-  SetupLighting(lit_plain_, s);
-  DrawShapeList(s.opaque, shadow_drawn_ ? Pick::Plain : Pick::All);
-  glFlush();
-  DrawTerrainPieces(false);
 
   // The sky last among the opaque things, on the far plane behind the depth test: it shades only
   // the pixels nothing else covered, instead of the whole screen under everything.
