@@ -665,6 +665,18 @@ void PhysicsWorld::PreStep() {
   // The world has seen every move made by code.
   for (ColliderLink* c : moved_) c->collider->transform().has_changed = false;
   for (auto& up : bodies_) up->body->transform().has_changed = false;
+  std::vector<btCollisionObject*>& movers = world_.movers;
+  movers.clear();
+  for (auto& up : bodies_)
+    if (up->in_world) movers.push_back(up->rb.get());
+  for (ColliderLink* c : owned_)
+    if (c->object) movers.push_back(c->object.get());
+  for (ColliderLink* c : woken_)
+    if (c->object) movers.push_back(c->object.get());
+  std::sort(movers.begin(), movers.end(),
+            [](const btCollisionObject* a, const btCollisionObject* b) {
+              return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+            });
 }
 
 void PhysicsWorld::WriteBack() {

@@ -208,6 +208,11 @@ class GameWorld : public btDiscreteDynamicsWorld {
   // The bodies of the world (kinematic ones are no "non-static" bodies to Bullet: a mass of 0
   // marks them static too).
   const std::vector<std::unique_ptr<BodyLink>>* bodies = nullptr;
+  // What may be awake when the step begins, in the world's own order: the bodies, the objects of
+  // colliders that ride on bodies and the resting ones woken by a move. Everything else sleeps,
+  // and the pre-step has already brought the box of whatever code moved up to date.
+  std::vector<btCollisionObject*> movers;
+  void updateAabbs() override;
 
  protected:
   // Only kinematic bodies have a state to save; Bullet looks for them among all objects.

@@ -34,6 +34,13 @@ void GameWorld::saveKinematicState(btScalar dt) {
   }
 }
 
+void GameWorld::updateAabbs() {
+  // Bullet's own walks every object for the few awake ones; the boxes are brought up to date in
+  // the same order as that walk would, so the broadphase's tree comes out the same.
+  for (btCollisionObject* o : movers)
+    if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+}
+
 ColliderLink* PhysicsWorld::Resolve(const ObjectTag* tag, int index) {
   if (!tag) return nullptr;
   if (tag->collider) return tag->collider;
@@ -76,6 +83,7 @@ PhysicsWorld::PhysicsWorld() {
   move_sink_.reserve(1024);
   for (auto* list : {&owned_, &dirty_, &flushing_}) list->reserve(256);
   woken_.reserve(256);
+  world_.movers.reserve(512);
   sorted_events_.reserve(256);
   world_.setGravity(ToBt(gravity_));
   // Static colliders only move when code moves them; we update their boxes then.
@@ -192,6 +200,7 @@ void PhysicsWorld::Step(float dt) {
   PreStep();
   // No sub-steps: one call is one step of dt.
   world_.stepSimulation(dt, 0);
+  world_.movers.clear();  // the pre-step's list, for this step only
   ++steps_;
   WriteBack();
   Gather();
