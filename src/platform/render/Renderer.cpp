@@ -249,12 +249,23 @@ void main() {
 // The world drawn into its own target, stretched over the window: one filtered rectangle. It is
 // sent as two separate triangles, not a strip: a software rasteriser that recognises a screen-
 // aligned rectangle of plain texture copies it row by row instead of shading it pixel by pixel.
+// The window is covered by five rectangles: all but its outermost ring of pixels, then that ring's
+// four sides. The big one then never reads past the picture's edge, which spares the rasteriser
+// its slower clamped lookups in every tile along the window's border.
 const char* kStretchVertex = R"(
+uniform vec2 u_pixel;  // one pixel of the window, in clip space
 out vec2 v_uv;
 void main() {
-  // 0 1 2 / 0 2 3 of the corners (-1,-1) (1,-1) (1,1) (-1,1), both counter-clockwise.
-  int corner = gl_VertexID < 3 ? gl_VertexID : (gl_VertexID == 3 ? 0 : gl_VertexID - 2);
-  vec2 p = vec2(corner == 1 || corner == 2 ? 1.0 : -1.0, corner >= 2 ? 1.0 : -1.0);
+  int rect = gl_VertexID / 6, vertex = gl_VertexID - rect * 6;
+  vec2 lo = vec2(-1.0) + u_pixel, hi = vec2(1.0) - u_pixel;
+  vec4 box = vec4(lo, hi);                                   // x0 y0 x1 y1
+  if (rect == 1) box = vec4(-1.0, -1.0, 1.0, lo.y);          // bottom row
+  if (rect == 2) box = vec4(-1.0, hi.y, 1.0, 1.0);           // top row
+  if (rect == 3) box = vec4(-1.0, lo.y, lo.x, hi.y);         // left column
+  if (rect == 4) box = vec4(hi.x, lo.y, 1.0, hi.y);          // right column
+  // 0 1 2 / 0 2 3 of the corners (x0,y0) (x1,y0) (x1,y1) (x0,y1), both counter-clockwise.
+  int corner = vertex < 3 ? vertex : (vertex == 3 ? 0 : vertex - 2);
+  vec2 p = vec2(corner == 1 || corner == 2 ? box.z : box.x, corner >= 2 ? box.w : box.y);
   v_uv = p * 0.5 + 0.5;
   gl_Position = vec4(p, 0.0, 1.0);
 }
@@ -948,15 +959,18 @@ void Renderer::Render(const SceneDrawList& s, int width, int height, float time,
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, scaled_color_);
   stretch_.Set("u_world", 0);
+  // A window too small for a ring gets the one rectangle over all of it (the others are empty).
+  const bool ring = width >= 4 && height >= 4;
+  stretch_.Set("u_pixel", ring ? Vec2(2.0f / float(width), 2.0f / float(height)) : Vec2(0.0f));
   glBindVertexArray(empty_vao_);
-  glDrawArrays(GL_TRIANGLES, 0, 6);
+  glDrawArrays(GL_TRIANGLES, 0, 30);
   // Handed over on its own: a software renderer copies a stretch row by row only where nothing
   // else (the HUD's triangles) is drawn in the same pass over the screen.
   glFlush();
   glBindVertexArray(0);
   glBindTexture(GL_TEXTURE_2D, 0);
   ++stats_.draw_calls;
-  stats_.triangles += 2;
+  stats_.triangles += 10;
   stats_.render_percent = percent;
 }
 
