@@ -40,6 +40,36 @@ void AddQuad(MeshData& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
   AddFacet(m, p, 4, 0xffffffffu);
 }
 
+// A flat convex polygon (a cylinder's end, a cone's base) as one facet: its corners shared by a fan
+// of n - 2 triangles, where a fan round its centre takes n triangles and 3n corners.
+void AddPolygon(MeshData& m, const std::vector<Vec3>& p) {
+  const size_t count = p.size();
+  if (count < 3) return;
+  Vec3 n(0), centre(0);
+  for (size_t i = 0; i < count; ++i) {
+    const Vec3& a = p[i];
+    const Vec3& b = p[(i + 1) % count];
+    // Newell's normal: sound for any winding and for nearly straight runs of corners.
+    n += Vec3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
+    centre += a;
+  }
+  const float len = glm::length(n);
+  if (len < 1e-9f) return;
+  n /= len;
+  centre /= float(count);
+  const bool flip = glm::dot(n, centre) < 0;
+  if (flip) n = -n;
+  const uint32_t base = uint32_t(m.vertices.size());
+  for (const Vec3& q : p) m.vertices.push_back({q, n, 0xffffffffu});
+  for (uint32_t i = 1; i + 1 < uint32_t(count); ++i) {
+    // Turned like AddFacet's triangles: cross(b - a, c - a) along the normal.
+    uint32_t b = base + i, c = base + i + 1;
+    const Vec3 w = glm::cross(p[i] - p[0], p[i + 1] - p[0]);
+    if (glm::dot(w, n) < 0) std::swap(b, c);
+    m.indices.insert(m.indices.end(), {base, b, c});
+  }
+}
+
 void FinishBounds(MeshData& m) {
   if (m.vertices.empty()) return;
   m.bounds_min = m.bounds_max = m.vertices[0].position;
@@ -57,9 +87,18 @@ MeshData Revolve(const std::vector<Vec2>& profile, int segments) {
     const float a = 2 * kPi * float(s % segments) / float(segments);
     return Vec3(rp.x * std::cos(a), rp.y, rp.x * std::sin(a));
   };
+  std::vector<Vec3> ring;
   for (size_t i = 0; i + 1 < profile.size(); ++i) {
     const Vec2 p0 = profile[i], p1 = profile[i + 1];
     if (p0.x <= 0 && p1.x <= 0) continue;
+    if (p0.y == p1.y && (p0.x <= 0 || p1.x <= 0)) {
+      // A flat end: one polygon on its rim.
+      const Vec2 rim = p0.x > 0 ? p0 : p1;
+      ring.clear();
+      for (int s = 0; s < segments; ++s) ring.push_back(at(rim, s));
+      AddPolygon(m, ring);
+      continue;
+    }
     for (int s = 0; s < segments; ++s) {
       if (p0.x <= 0) {
         AddTri(m, at(p0, 0), at(p1, s), at(p1, s + 1));
@@ -184,8 +223,7 @@ MeshData Primitive(int primitive, int detail) {
       return detail >= 3 ? Revolve({{0.5f, 0.5f}, {0.5f, -0.5f}}, seg) : Cylinder(seg);
     case 4:
       // Nor do the coarsest cones show their base (pines seen from afar).
-      return detail >= 3 ? Revolve({{0, 0.5f}, {0.5f, -0.5f}}, 4)
-                         : Cone(detail == 2 ? 5 : seg);
+      return detail >= 3 ? Revolve({{0, 0.5f}, {0.5f, -0.5f}}, 4) : Cone(detail == 2 ? 5 : seg);
     default:
       return Box();
   }

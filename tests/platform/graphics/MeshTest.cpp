@@ -249,3 +249,25 @@ TEST(TerrainColors, FollowSlopeAndWater) {
 }
 
 }  // namespace
+
+// A cylinder's ends and a cone's base are one flat polygon each, a fan of n - 2 triangles over
+// the same area as the round of n sides.
+TEST(MeshCounts, FlatEndsAreOnePolygonEach) {
+  for (int n : {4, 6, 14}) {
+    const wk::MeshData cylinder = wk::mesh::Cylinder(n), cone = wk::mesh::Cone(n);
+    EXPECT_EQ(cylinder.triangle_count(), size_t(2 * n + 2 * (n - 2))) << n;
+    EXPECT_EQ(cone.triangle_count(), size_t(n + (n - 2))) << n;
+    const float round = 0.5f * float(n) * 0.25f * std::sin(2.0f * 3.14159265f / float(n));
+    for (const wk::MeshData* m : {&cylinder, &cone}) {
+      float down = 0;
+      for (size_t t = 0; t < m->indices.size(); t += 3) {
+        const wk::MeshVertex& a = m->vertices[m->indices[t]];
+        if (a.normal.y > -0.999f) continue;
+        const wk::Vec3 b = m->vertices[m->indices[t + 1]].position;
+        const wk::Vec3 c = m->vertices[m->indices[t + 2]].position;
+        down += 0.5f * glm::length(glm::cross(b - a.position, c - a.position));
+      }
+      EXPECT_NEAR(down, round, 1e-4f) << n;
+    }
+  }
+}
