@@ -267,8 +267,14 @@ bool DesktopWindow::Open(const WindowConfig& config) {
     return false;
   }
   SDL_GL_MakeCurrent(im.window, im.context);
-  if (epoxy_gl_version() < 33) {
-    Log::Error("OpenGL 3.3 is needed, the driver offers " + std::to_string(epoxy_gl_version()));
+  std::string missing;
+  if (!gl::Load(SDL_GL_GetProcAddress, &missing)) {
+    Log::Error("OpenGL 3.3 is needed; the driver lacks " + missing);
+    Close();
+    return false;
+  }
+  if (gl::Version() < 33) {
+    Log::Error("OpenGL 3.3 is needed, the driver offers " + std::to_string(gl::Version()));
     Close();
     return false;
   }

@@ -27,7 +27,8 @@ const std::string& CacheDriver() {
     return std::string();
 #else
     GLint formats = 0;
-    if (epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_get_program_binary"))
+    const bool binaries = gl::Version() >= 41 || gl::HasExtension("GL_ARB_get_program_binary");
+    if (binaries && glGetProgramBinary && glProgramBinary && glProgramParameteri)
       glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
     if (formats <= 0) return std::string();
     std::string names;
@@ -132,7 +133,8 @@ bool GlProgram::ReleaseCompiler() {
   if (!CompilerUsed()) return false;
   CompilerUsed() = false;
 #ifndef __EMSCRIPTEN__
-  if (epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_ES2_compatibility"))
+  if (glReleaseShaderCompiler &&
+      (gl::Version() >= 41 || gl::HasExtension("GL_ARB_ES2_compatibility")))
     glReleaseShaderCompiler();
 #endif
   return true;
