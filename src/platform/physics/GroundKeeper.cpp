@@ -87,11 +87,20 @@ void GroundKeeper::AfterStep(const std::vector<std::unique_ptr<detail::BodyLink>
   }
   if (terrains_.empty()) return;
   fields_.clear();
-  for (const Ref<TerrainCollider>& t : terrains_) fields_.push_back(&t->heightfield());
+  int64_t heights = 0;
+  for (const Ref<TerrainCollider>& t : terrains_) {
+    fields_.push_back(&t->heightfield());
+    heights += t->heightfield_revision();
+  }
+  // A sleeping body has not moved since the last step looked at it; only new ground under it
+  // can leave it below.
+  const bool everyone = stale || heights != heights_seen_;
+  heights_seen_ = heights;
 
   for (const auto& up : bodies) {
     detail::BodyLink& b = *up;
     if (!b.in_world || b.kinematic) continue;
+    if (!everyone && !b.rb->isActive()) continue;
     Transform& t = b.body->transform();
     const Vec3 p = t.position();
     const std::optional<Vec3> back = PutBack(fields_, p);

@@ -43,6 +43,7 @@ class GroundKeeper {
   std::vector<Ref<TerrainCollider>> terrains_;
   std::vector<const Heightfield*> fields_;  // refilled every step; keeps its capacity
   int64_t scanned_revision_ = -1;           // of the terrain list it last read
+  int64_t heights_seen_ = -1;               // the terrains' height revisions, summed, last step
   int put_back_ = 0;
 };
 

@@ -99,4 +99,23 @@ TEST_F(Keeper, PutsAFallenBodyBackOnTheGroundAtRestWithOneLine) {
   EXPECT_NEAR(tw.Find("Lift")->transform().position().y, -30, 1e-4);
 }
 
+TEST_F(Keeper, ASleepingBodyIsPutBackWhenTheGroundRisesAboveIt) {
+  TestWorld tw;
+  tw.Load(R"({"entities": [
+      {"name": "Ground", "layer": 12, "components": [{"type": "TerrainCollider", "columns": 3,
+        "rows": 3, "cell_size": 10, "heights": [0, 0, 0, 0, 0, 0, 0, 0, 0]}]},
+      {"name": "Ball", "position": [1, 0.6, 2], "components": [{"type": "Rigidbody"},
+        {"type": "SphereCollider", "radius": 0.5}]}]})");
+  auto* ball = physics_test::Get<wk::Rigidbody>(tw, "Ball");
+  tw.Advance(4);
+  ASSERT_TRUE(ball->IsSleeping());
+  // The ground is raised 5 m under the sleeping ball: it is now buried, and must come back up.
+  auto* ground = physics_test::Get<wk::TerrainCollider>(tw, "Ground");
+  ground->heights.assign(9, 5.0f);
+  ground->RebuildShape();
+  tw.Frames(2);
+  EXPECT_EQ(tw.log().Count("\"Ball\" fell below the ground"), 1);
+  EXPECT_GT(ball->transform().position().y, 5.0f);
+}
+
 }  // namespace
