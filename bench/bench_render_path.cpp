@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "RenderPath.h"
 #include "platform/core/Log.h"
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/graphics/Camera.h"
@@ -26,39 +27,9 @@
 #include "platform/scene/World.h"
 #include "support/TestWorld.h"
 
-namespace {
-
-struct Stop {
-  float x, z;
-};
-
-// Through the densest parts of the world, start to finish.
-const Stop kPath[] = {{0, -6},    {2, 140},   {-30, 260}, {-40, 300}, {-150, 320},
-                      {-60, 380}, {150, 300}, {320, 250}, {300, 60},  {300, 0}};
-
-struct View {
-  const char* name;
-  wk::Vec3 at;      // x, height above the ground, z
-  wk::Vec3 toward;  // x, height above the ground, z
-};
-
-const View kViews[] = {{"forest", {-8, 3, 262}, {-40, 8, 300}},
-                       {"river", {2, 5, 118}, {2, 0, 150}},
-                       {"landmark", {268, 4, -8}, {300, 6, 0}},
-                       {"hilltop", {320, 4, 255}, {150, -30, 120}}};
-
-float GroundAt(const wk::TerrainCollider* t, float x, float z) {
-  return t ? t->heightfield().HeightAt(x, z) : 0.0f;
-}
-
-void Place(wk::Entity& cam, const wk::TerrainCollider* t, wk::Vec3 at, wk::Vec3 toward) {
-  const wk::Vec3 eye{at.x, GroundAt(t, at.x, at.z) + at.y, at.z};
-  const wk::Vec3 look{toward.x, GroundAt(t, toward.x, toward.z) + toward.y, toward.z};
-  cam.transform().set_position(eye);
-  cam.transform().LookAt(look);
-}
-
-}  // namespace
+using bench::kViews;
+using bench::Place;
+using bench::View;
 
 int main(int argc, char** argv) {
   int frames = 600, width = 1280, height = 720;
@@ -114,13 +85,7 @@ int main(int argc, char** argv) {
   }
   const auto* terrain = tw.world().FindObjectOfType<wk::TerrainCollider>();
 
-  std::vector<float> lengths;
-  float total = 0;
-  for (size_t i = 0; i + 1 < std::size(kPath); ++i) {
-    const float l = std::hypot(kPath[i + 1].x - kPath[i].x, kPath[i + 1].z - kPath[i].z);
-    lengths.push_back(l);
-    total += l;
-  }
+  const bench::PathFlight flight;
   std::vector<double> ms;
   long long draws = 0, triangles = 0, instances = 0, shadow_triangles = 0, terrain_triangles = 0,
             percent = 0;
@@ -129,18 +94,7 @@ int main(int argc, char** argv) {
   double game_ms = 0, draw_ms = 0, present_ms = 0;
   int max_draws = 0, max_triangles = 0;
   for (int f = 0; f < frames; ++f) {
-    // Where along the path this frame is, and a point a little further on to look at.
-    auto at = [&](float s) {
-      s = std::clamp(s, 0.0f, total);
-      size_t i = 0;
-      while (i + 1 < lengths.size() && s > lengths[i]) s -= lengths[i++];
-      const float k = lengths[i] > 0 ? s / lengths[i] : 0;
-      return wk::Vec3(kPath[i].x + (kPath[i + 1].x - kPath[i].x) * k, 0,
-                      kPath[i].z + (kPath[i + 1].z - kPath[i].z) * k);
-    };
-    const float s = total * float(f) / float(frames - 1);
-    const wk::Vec3 p = at(s), q = at(s + 12.0f);
-    Place(*cam, terrain, {p.x, 3.5f, p.z}, {q.x, 1.5f, q.z + (s + 12 > total ? 1.0f : 0.0f)});
+    flight.PlaceAt(*cam, terrain, f, frames);
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
     tw.world().Frame(1.0f / 60.0f);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/animation/AnimatorComponent.h"
@@ -184,7 +185,29 @@ struct SceneCollector::Figure {
   FigurePose pose;
   FigureMetrics metrics;
   const Entity* head_entity = nullptr;
+  const Figure* outer = nullptr;  // the figure this one rides in
+  Track* track = nullptr;
+  Vec3 origin{0};
+  // What its shapes (and its shadow) reach from the origin this frame.
+  mutable float reach = 0;
 };
+
+void SceneCollector::StepTrack(Track& t, const Vec3& pos) {
+  // How far and how fast the figure moves over the ground, on game time.
+  if (t.seen != 0 && t.seen == frame_ - 1) {
+    const Vec2 d{pos.x - t.last.x, pos.z - t.last.z};
+    const float step = glm::length(d);
+    const float dt = Time::Delta();
+    if (step < 5.0f && dt > 0) {  // farther than that in one frame is a teleport
+      t.distance += step;
+      t.speed += (step / dt - t.speed) * std::min(1.0f, dt * 8.0f);
+    }
+  } else {
+    t.speed = 0;
+  }
+  t.last = pos;
+  t.seen = frame_;
+}
 
 bool SceneCollector::StartFigure(Entity& e, const glm::mat4& world, Figure& f) {
   f.root = &e;
@@ -224,24 +247,14 @@ bool SceneCollector::StartFigure(Entity& e, const glm::mat4& world, Figure& f) {
       }
     }
   }
-  // How far and how fast the figure moves over the ground, on game time.
   const Vec3 pos = Vec3(world[3]);
   Track& t = tracks_[e.instance_id()];
-  if (t.seen != 0 && t.seen == frame_ - 1) {
-    const Vec2 d{pos.x - t.last.x, pos.z - t.last.z};
-    const float step = glm::length(d);
-    const float dt = Time::Delta();
-    if (step < 5.0f && dt > 0) {  // farther than that in one frame is a teleport
-      t.distance += step;
-      t.speed += (step / dt - t.speed) * std::min(1.0f, dt * 8.0f);
-    }
-  } else {
-    t.speed = 0;
-  }
-  t.last = pos;
-  t.seen = frame_;
+  StepTrack(t, pos);
   m.ground_speed = t.speed;
   m.distance = t.distance;
+  f.track = &t;
+  f.origin = pos;
+  f.reach = 0;
 
   f.pose = ComputeFigurePose(m);
   f.correction = world * FigureRootMatrix(f.pose, f.metrics) * glm::inverse(world);
@@ -251,15 +264,85 @@ bool SceneCollector::StartFigure(Entity& e, const glm::mat4& world, Figure& f) {
     shadows_.push_back({pos, std::atan2(fwd.x, fwd.z),
                         2.0f * f.metrics.half_width * glm::length(Vec3(world[0])),
                         f.metrics.length * glm::length(Vec3(world[2])), f.pose.fall});
-    if (shadows_.back().width <= 0) shadows_.back().width = 0.5f;
+    PendingShadow& sh = shadows_.back();
+    if (sh.width <= 0) sh.width = 0.5f;
+    // The blob lies on the ground up to a few metres below the figure (it fades out higher up)
+    // and is a little wider than the body.
+    const float w = sh.width * 2.5f, l = std::max(sh.length * 1.1f, w * 0.8f);
+    f.reach = 0.5f * std::max(w, l) + 3.5f;
   }
   return true;
+}
+
+bool SceneCollector::FigureOutOfRange(const Track& t, const Vec3& pos,
+                                      const SceneDrawList& out) const {
+  // Posed now and then all the same, so a reach that grew (a part switched on, a new rider)
+  // is learnt.
+  if (t.posed == 0 || frame_ - t.posed >= 30) return false;
+  // In view it is posed even beyond its layer's distance: its blob shadow is drawn there.
+  if (out.view.SphereVisible(pos, t.reach)) return false;
+  const float dist = glm::length(pos - out.view.eye);
+  return !(out.look.shadow_strength > 0 && dist - t.reach < out.look.shadow_distance * 1.5f);
+}
+
+void SceneCollector::Emit(const Shape& s, glm::mat4 m, float radius, float cull,
+                          SceneDrawList& out) {
+  const Vec3 centre = Vec3(m[3]);
+  const float dist = glm::length(centre - out.view.eye);
+  if (dist - radius > cull || radius < dist * kMinAngularRadius) {
+    ++out.culled;
+    return;
+  }
+  const bool seen = out.view.SphereVisible(centre, radius);
+  // Off screen, a shape near the camera may still throw its shadow into view.
+  const bool caster = !seen && s.cast_shadow && s.color.a >= 0.999f && !s.emissive &&
+                      dist - radius < out.look.shadow_distance * 1.5f &&
+                      out.look.shadow_strength > 0;
+  if (!seen && !caster) {
+    ++out.culled;
+    return;
+  }
+  ShapeDraw d;
+  const int prim = s.SafePrimitive();
+  float capsule = 0;
+  if (prim == Shape::kCapsule) {
+    // Round caps whatever the proportions: pick the mesh of the nearest height and squeeze
+    // only the rest.
+    const float across = std::max({std::abs(s.size.x), std::abs(s.size.z), 1e-4f});
+    capsule = mesh::CapsuleHeightBucket(std::abs(s.size.y) / across);
+    m = m * glm::scale(glm::mat4(1), {1, 1.0f / capsule, 1});
+  }
+  // Something big far off (the great tree's crown) still fills many pixels: it keeps the
+  // coarser level's roundness.
+  int detail = DetailAt(dist - radius);
+  if (detail == 3 && radius > dist * kCoarsestMaxAngularRadius) detail = 2;
+  d.mesh = ShapeMeshKey(prim, capsule, detail);
+  d.model = m;
+  d.color = s.color;
+  d.emissive = s.emissive;
+  d.cast_shadow = s.cast_shadow && !s.emissive;
+  d.distance = dist;
+  d.radius = radius;
+  (caster ? out.casters : s.color.a < 0.999f ? out.transparent : out.opaque).push_back(d);
 }
 
 void SceneCollector::Visit(Entity& e, const glm::mat4& parent_world, const Figure* figure,
                            SceneDrawList& out) {
   if (!e.ActiveInHierarchy() || e.destroyed()) return;
+  uint8_t still = kWalked;
+  if (!figure && use_still_) {
+    still = StateOf(e);
+    if (still == kStill) return;
+  }
   const glm::mat4 world = parent_world * LocalMatrix(e.transform());
+  if (still == kUnknown) {
+    const Entity* p = e.parent();
+    const int id = p ? p->instance_id() : 0;
+    const int32_t parent = id > 0 && size_t(id) < node_of_id_.size() ? node_of_id_[size_t(id)] : -1;
+    still = Keep(e, world, parent);
+    if (still == kStill) return;
+  }
+  ++counts_.walked;
   const TypeInfo* shape_type = TypeRegistry::Of<Shape>();
   const TypeInfo* terrain_type = TypeRegistry::Of<TerrainCollider>();
   const TypeInfo* animator_type = TypeRegistry::Of<Animator>();
@@ -281,12 +364,24 @@ void SceneCollector::Visit(Entity& e, const glm::mat4& parent_world, const Figur
   }
 
   Figure own;
-  if ((has_animator || (!figure && has_body)) && StartFigure(e, world, own)) {
-    figure = &own;
-    ++out.figures;
+  if (has_animator || (!figure && has_body)) {
+    if (use_still_) {
+      // Far out of range by its last reach: only its ground track goes on.
+      const auto it = tracks_.find(e.instance_id());
+      if (it != tracks_.end() && FigureOutOfRange(it->second, Vec3(world[3]), out)) {
+        StepTrack(it->second, Vec3(world[3]));
+        ++counts_.figures_skipped;
+        return;
+      }
+    }
+    if (StartFigure(e, world, own)) {
+      own.outer = figure;
+      figure = &own;
+      ++out.figures;
+    }
   }
 
-  if (has_shape) {
+  if (has_shape && still != kKept) {
     const float cull = std::min(camera_->CullDistance(e.layer()), fog_cull_);
     const glm::mat4 placed = figure ? figure->correction * world : world;
     for (const auto& c : e.components()) {
@@ -320,47 +415,218 @@ void SceneCollector::Visit(Entity& e, const glm::mat4& parent_world, const Figur
           m *= FigurePartMatrix(figure->pose, figure->metrics, k, s.offset, s.rotation, s.size);
       }
       m *= s.LocalMatrix();
-      const Vec3 centre = Vec3(m[3]);
       const float radius = BoundingRadius(m);
-      const float dist = glm::length(centre - out.view.eye);
-      if (dist - radius > cull || radius < dist * kMinAngularRadius) {
-        ++out.culled;
-        continue;
-      }
-      const bool seen = out.view.SphereVisible(centre, radius);
-      // Off screen, a shape near the camera may still throw its shadow into view.
-      const bool caster = !seen && s.cast_shadow && s.color.a >= 0.999f && !s.emissive &&
-                          dist - radius < out.look.shadow_distance * 1.5f &&
-                          out.look.shadow_strength > 0;
-      if (!seen && !caster) {
-        ++out.culled;
-        continue;
-      }
-      ShapeDraw d;
-      const int prim = s.SafePrimitive();
-      float capsule = 0;
-      if (prim == Shape::kCapsule) {
-        // Round caps whatever the proportions: pick the mesh of the nearest height and squeeze
-        // only the rest.
-        const float across = std::max({std::abs(s.size.x), std::abs(s.size.z), 1e-4f});
-        capsule = mesh::CapsuleHeightBucket(std::abs(s.size.y) / across);
-        m = m * glm::scale(glm::mat4(1), {1, 1.0f / capsule, 1});
-      }
-      // Something big far off (the great tree's crown) still fills many pixels: it keeps the
-      // coarser level's roundness.
-      int detail = DetailAt(dist - radius);
-      if (detail == 3 && radius > dist * kCoarsestMaxAngularRadius) detail = 2;
-      d.mesh = ShapeMeshKey(prim, capsule, detail);
-      d.model = m;
-      d.color = s.color;
-      d.emissive = s.emissive;
-      d.cast_shadow = s.cast_shadow && !s.emissive;
-      d.distance = dist;
-      d.radius = radius;
-      (caster ? out.casters : s.color.a < 0.999f ? out.transparent : out.opaque).push_back(d);
+      // What the figure's parts reach, for the frames it is far out of range.
+      for (const Figure* f = figure; f; f = f->outer)
+        f->reach = std::max(f->reach, glm::length(Vec3(m[3]) - f->origin) + radius);
+      Emit(s, m, radius, cull, out);
     }
   }
   for (const auto& ch : e.children()) Visit(*ch, world, figure, out);
+  if (figure == &own) {
+    // Poses may stretch a figure a little beyond what this one held.
+    own.track->reach = own.reach * 1.25f + 0.5f;
+    own.track->posed = frame_;
+  }
+}
+
+// ---- Still scenery ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr float kCellSize = 32.0f;
+
+int64_t CellKey(const Vec3& p, int layer) {
+  auto cell = [](float v) {
+    return int64_t(std::clamp(std::floor(v / kCellSize), -float(1 << 20), float(1 << 20)));
+  };
+  return ((cell(p.x) + (1 << 20)) << 27) | ((cell(p.z) + (1 << 20)) << 5) | int64_t(layer & 31);
+}
+
+// The entity's world matrix as the walk works it out: the local matrices from its root down.
+glm::mat4 WalkedWorld(const Entity& e) {
+  const Entity* chain[64];
+  int n = 0;
+  for (const Entity* p = &e; p && n < 64; p = p->parent()) chain[n++] = p;
+  glm::mat4 m(1);
+  while (n > 0) m = m * LocalMatrix(chain[--n]->transform());
+  return m;
+}
+
+// The shape's offset, size and rotation, mixed into one word: cheaper to keep and to compare
+// than the ten numbers.
+uint32_t PlacementStamp(const Shape& s) {
+  const float v[10] = {s.offset.x, s.offset.y,   s.offset.z,   s.size.x,     s.size.y,
+                       s.size.z,   s.rotation.w, s.rotation.x, s.rotation.y, s.rotation.z};
+  uint32_t h = 2166136261u;
+  for (float f : v) {
+    uint32_t w;
+    std::memcpy(&w, &f, sizeof w);
+    h = (h ^ w) * 16777619u;
+    h ^= h >> 15;
+  }
+  return h;
+}
+
+}  // namespace
+
+void SceneCollector::set_still_cells(bool on) {
+  if (use_still_ == on) return;
+  use_still_ = on;
+  ForgetStill();
+  still_world_ = nullptr;
+}
+
+void SceneCollector::ForgetStill() {
+  nodes_.clear();
+  node_of_id_.clear();
+  cells_.clear();
+  cell_of_key_.clear();
+  put_back_.clear();
+}
+
+uint8_t SceneCollector::StateOf(const Entity& e) const {
+  const int id = e.instance_id();
+  if (id <= 0) return kWalked;
+  if (size_t(id) >= node_of_id_.size()) return kUnknown;
+  const int32_t n = node_of_id_[size_t(id)];
+  if (n < 0) return kUnknown;
+  return nodes_[size_t(n)].state;
+}
+
+uint8_t SceneCollector::Keep(Entity& e, const glm::mat4& world, int32_t parent) {
+  const int id = e.instance_id();
+  if (id <= 0) return kWalked;
+  if (size_t(id) >= node_of_id_.size()) node_of_id_.resize(size_t(id) + size_t(id) / 4 + 4096, -1);
+  const int32_t node = int32_t(nodes_.size());
+  node_of_id_[size_t(id)] = node;
+  nodes_.push_back({EntityRef(&e), e.transform().changes(), parent, kWalked});
+  // Figures are posed and terrains drawn by the walk.
+  const TypeInfo* shape_type = TypeRegistry::Of<Shape>();
+  const TypeInfo* terrain_type = TypeRegistry::Of<TerrainCollider>();
+  const TypeInfo* animator_type = TypeRegistry::Of<Animator>();
+  for (const auto& c : e.components()) {
+    if (c->destroyed()) continue;
+    const TypeInfo* t = &c->type();
+    if (t == animator_type || t == terrain_type) return kWalked;
+    if (t == shape_type && PartKindOf(static_cast<const Shape*>(c.get())->part) == PartKind::Body)
+      return kWalked;
+  }
+  e.transform().WatchStill();
+  for (const auto& c : e.components())
+    if (&c->type() == shape_type && !c->destroyed())
+      KeepShape(*static_cast<const Shape*>(c.get()), world, node);
+  bool all = true;
+  for (const auto& ch : e.children()) {
+    if (ch->destroyed()) {
+      all = false;
+      continue;
+    }
+    const uint8_t known = StateOf(*ch);
+    if (known != kUnknown) {
+      all = all && known == kStill;
+      continue;
+    }
+    all = Keep(*ch, world * LocalMatrix(ch->transform()), node) == kStill && all;
+  }
+  nodes_[size_t(node)].state = all ? kStill : kKept;
+  return nodes_[size_t(node)].state;
+}
+
+void SceneCollector::KeepShape(const Shape& s, const glm::mat4& world, int32_t node) {
+  StillShape k;
+  k.shape = Ref<Shape>(&s);
+  k.node = node;
+  const glm::mat4 model = world * s.LocalMatrix();
+  k.SetModel(model);
+  k.radius = BoundingRadius(model);
+  k.placement = PlacementStamp(s);
+  const int layer = s.entity().layer();
+  const Vec3 centre = Vec3(model[3]);
+  const auto [it, added] = cell_of_key_.try_emplace(CellKey(centre, layer), int32_t(cells_.size()));
+  if (added) {
+    cells_.emplace_back();
+    cells_.back().layer = layer;
+    cells_.back().lo = cells_.back().hi = centre;
+  }
+  StillCell& cell = cells_[size_t(it->second)];
+  // A little wider than the spheres, so rounding never drops a shape the walk would draw.
+  const float pad = k.radius * 1.001f + 1e-3f * (1.0f + glm::length(centre));
+  cell.lo = glm::min(cell.lo, centre - Vec3(pad));
+  cell.hi = glm::max(cell.hi, centre + Vec3(pad));
+  cell.shapes.push_back(k);
+  ++kept_unshrunk_;
+}
+
+void SceneCollector::PutBack(int32_t node) {
+  StillNode& n = nodes_[size_t(node)];
+  if (n.state == kWalked) return;
+  n.state = kWalked;
+  for (int32_t p = n.parent; p >= 0 && nodes_[size_t(p)].state == kStill;
+       p = nodes_[size_t(p)].parent)
+    nodes_[size_t(p)].state = kKept;
+}
+
+void SceneCollector::RecheckStill() {
+  if (Transform::still_changes() == still_changes_seen_) return;
+  still_changes_seen_ = Transform::still_changes();
+  ++counts_.rechecks;
+  bool any = false;
+  size_t gone = 0;
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    StillNode& n = nodes_[i];
+    if (n.state != kKept && n.state != kStill) {
+      gone += n.entity.Get() ? 0 : 1;
+      continue;
+    }
+    const Entity* e = n.entity.Get();
+    if (!e || e->transform().changes() != n.changes) {
+      PutBack(int32_t(i));
+      any = true;
+      gone += e ? 0 : 1;
+    }
+  }
+  // Entities come and go in play (popups, effects): once most of what is known has gone, start
+  // over; the next walk keeps the scenery again.
+  if (gone > 4096 && gone * 2 > nodes_.size()) {
+    ForgetStill();
+    return;
+  }
+  if (!any) return;
+  for (StillCell& c : cells_)
+    std::erase_if(c.shapes,
+                  [&](const StillShape& k) { return nodes_[size_t(k.node)].state == kWalked; });
+}
+
+void SceneCollector::EmitStill(SceneDrawList& out) {
+  const bool shadows = out.look.shadow_strength > 0;
+  const float cast_reach = out.look.shadow_distance * 1.5f;
+  for (StillCell& c : cells_) {
+    if (c.shapes.empty()) continue;
+    const float cull = std::min(camera_->CullDistance(c.layer), fog_cull_);
+    const float d = out.view.BoxDistance(c.lo, c.hi);
+    // Out of view, a cell near enough may hold shapes that throw their shadows into it.
+    if (d > cull || (!out.view.BoxVisible(c.lo, c.hi) && !(shadows && d < cast_reach))) {
+      out.culled += int(c.shapes.size());
+      continue;
+    }
+    ++counts_.cells;
+    counts_.still_shapes += int(c.shapes.size());
+    for (StillShape& k : c.shapes) {
+      const Shape* s = k.shape.Get();
+      if (!s || !s->IsActiveAndEnabled() || s->entity().destroyed()) continue;
+      if (const uint32_t now = PlacementStamp(*s); now != k.placement) {
+        // Moved on its entity by code: drawn where it is now, and walked from the next frame on
+        // (its cell may no longer hold it).
+        const glm::mat4 model = WalkedWorld(s->entity()) * s->LocalMatrix();
+        k.SetModel(model);
+        k.radius = BoundingRadius(model);
+        k.placement = now;
+        put_back_.push_back(k.node);
+      }
+      Emit(*s, k.Model(), k.radius, cull, out);
+    }
+  }
 }
 
 void SceneCollector::Collect(World& world, const Camera* camera, float aspect, SceneDrawList& out) {
@@ -378,8 +644,34 @@ void SceneCollector::Collect(World& world, const Camera* camera, float aspect, S
                      1.0f)
           : out.view.far_clip;
   shadows_.clear();
+  counts_ = {};
+  if (use_still_) {
+    if (still_world_ != &world) {
+      ForgetStill();
+      still_world_ = &world;
+      still_changes_seen_ = Transform::still_changes();
+    }
+    RecheckStill();
+  }
   for (Scene* scene : {&world.active_scene(), &world.persistent_scene()})
     for (const auto& root : scene->roots()) Visit(*root, glm::mat4(1), nullptr, out);
+  if (use_still_) {
+    // The world's scenery was just kept (a scene loaded): give back what the cells' lists grew
+    // beyond their shapes.
+    if (kept_unshrunk_ > 4096) {
+      for (StillCell& c : cells_) c.shapes.shrink_to_fit();
+      nodes_.shrink_to_fit();
+      kept_unshrunk_ = 0;
+    }
+    EmitStill(out);
+    for (int32_t n : put_back_) PutBack(n);
+    if (!put_back_.empty()) {
+      put_back_.clear();
+      for (StillCell& c : cells_)
+        std::erase_if(c.shapes,
+                      [&](const StillShape& k) { return nodes_[size_t(k.node)].state == kWalked; });
+    }
+  }
 
   // Blob shadows on the ground under each figure, fading as it rises (a jump).
   const Heightfield* ground = nullptr;

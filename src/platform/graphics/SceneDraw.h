@@ -15,12 +15,14 @@
 
 #include "platform/core/Math.h"
 #include "platform/graphics/FigurePose.h"
+#include "platform/scene/Handle.h"
 
 namespace wk {
 
 class Camera;
 class Entity;
 class Environment;
+class Shape;
 class TerrainCollider;
 class World;
 
@@ -139,10 +141,30 @@ struct SceneDrawList {
 
 // Walks the scene once per frame. Keeps a little state per figure (how far it has moved), which
 // drives the gait of figures that move without a walking state.
+//
+// Still scenery (entities that are no figure, no part of one and carry no terrain, and that have
+// not moved, changed parent or layer, or gained a child or a component since they were first
+// seen) is kept in cells of the ground plane, one set of cells per layer: a frame looks only at
+// the cells within their layer's distance and in view (or near enough to throw a shadow into it),
+// and walks only the rest of the scene. A change of a kept entity (Transform::WatchStill) puts it
+// back into the walk from the next frame on. Figures whose last posed reach lies wholly out of
+// view (and too far to throw a shadow into it) are not posed; their ground tracks still advance.
 class SceneCollector {
  public:
   // No camera: the list is cleared and its view is not valid.
   void Collect(World& world, const Camera* camera, float aspect, SceneDrawList& out);
+  // Off: every entity is walked and every figure posed each frame (the shapes drawn are the same).
+  void set_still_cells(bool on);
+
+  // What the last Collect looked at.
+  struct Counts {
+    int walked = 0;           // entities walked
+    int cells = 0;            // cells of still scenery looked into
+    int still_shapes = 0;     // shapes of still scenery in those cells
+    int figures_skipped = 0;  // figures not posed, out of view
+    int rechecks = 0;         // looks at the kept entities after a change of one of them
+  };
+  const Counts& counts() const { return counts_; }
 
  private:
   struct Track {
@@ -150,6 +172,10 @@ class SceneCollector {
     float distance = 0;
     float speed = 0;
     int64_t seen = 0;
+    // The sphere about the figure's origin that held all of its shapes and its ground shadow the
+    // last time it was posed.
+    float reach = 0;
+    int64_t posed = 0;
   };
   struct Figure;
   struct PendingShadow {
@@ -160,6 +186,51 @@ class SceneCollector {
   void Visit(Entity& e, const glm::mat4& parent_world, const Figure* figure, SceneDrawList& out);
   // False when there is nothing to pose (no Shape on the entity or below it).
   bool StartFigure(Entity& e, const glm::mat4& world, Figure& f);
+  void StepTrack(Track& t, const Vec3& position);
+  // True when the figure whose origin is at `position` is out of view by its last reach.
+  bool FigureOutOfRange(const Track& t, const Vec3& position, const SceneDrawList& out) const;
+  // The exact test of one shape placed by `m` (unit primitive to world, bounding radius `radius`,
+  // layer distance `cull`), and its draw when it passes.
+  void Emit(const Shape& s, glm::mat4 m, float radius, float cull, SceneDrawList& out);
+
+  // Still scenery.
+  enum : uint8_t { kUnknown = 0, kWalked = 1, kKept = 2, kStill = 3 };
+  // kWalked: walked every frame. kKept: its own shapes are in cells, some entity below it is
+  // walked. kStill: it and everything below it are in cells.
+  struct StillNode {
+    EntityRef entity;
+    uint32_t changes = 0;  // its transform's changes() when it was kept
+    int32_t parent = -1;   // node of its parent, -1 for none
+    uint8_t state = kUnknown;
+  };
+  // Twenty thousand of these in the game's world: kept small.
+  struct StillShape {
+    Ref<Shape> shape;
+    int32_t node = -1;
+    uint32_t placement = 0;  // PlacementStamp of the shape the model was worked out with
+    float radius = 0;
+    Vec3 model[4];  // unit primitive to world, as the walk works it out (its bottom row is 0 0 0 1)
+    glm::mat4 Model() const {
+      return glm::mat4(Vec4(model[0], 0), Vec4(model[1], 0), Vec4(model[2], 0), Vec4(model[3], 1));
+    }
+    void SetModel(const glm::mat4& m) {
+      for (int i = 0; i < 4; ++i) model[i] = Vec3(m[i]);
+    }
+  };
+  struct StillCell {
+    Vec3 lo{0}, hi{0};  // holds the bounding sphere of every shape in it
+    int layer = 0;
+    std::vector<StillShape> shapes;
+  };
+  uint8_t StateOf(const Entity& e) const;
+  // Keeps `e` and what is below it (its world matrix is `world`) as still scenery where it can.
+  uint8_t Keep(Entity& e, const glm::mat4& world, int32_t parent);
+  void KeepShape(const Shape& s, const glm::mat4& world, int32_t node);
+  void ForgetStill();
+  // Puts entities kept in cells that changed back into the walk.
+  void RecheckStill();
+  void PutBack(int32_t node);
+  void EmitStill(SceneDrawList& out);
 
   const Camera* camera_ = nullptr;
   float fog_end_ = 1000;   // nothing is seen past the fog's end
@@ -167,6 +238,17 @@ class SceneCollector {
   std::unordered_map<int, Track> tracks_;
   std::vector<PendingShadow> shadows_;
   int64_t frame_ = 0;
+  Counts counts_;
+
+  bool use_still_ = true;
+  const World* still_world_ = nullptr;
+  uint64_t still_changes_seen_ = 0;
+  std::vector<StillNode> nodes_;
+  std::vector<int32_t> node_of_id_;  // by instance id, -1 for none
+  std::vector<StillCell> cells_;
+  std::unordered_map<int64_t, int32_t> cell_of_key_;
+  std::vector<int32_t> put_back_;  // nodes whose shapes changed, put back after this frame
+  size_t kept_unshrunk_ = 0;
 };
 
 }  // namespace wk

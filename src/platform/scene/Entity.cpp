@@ -29,11 +29,13 @@ void Transform::MarkChanged() {
   if (!has_changed && move_sink) move_sink->push_back(this);
   has_changed = true;
   known_ = 0;
+  Touched();
   for (const auto& c : owner_->children_) c->transform_.MarkChanged();
 }
 
 void Transform::ForgetWorldPose() {
   known_ = 0;
+  Touched();
   for (const auto& c : owner_->children_) c->transform_.ForgetWorldPose();
 }
 
@@ -230,6 +232,7 @@ void Entity::set_layer(int layer) {
     Log::Error("Layer " + std::to_string(layer) + " of \"" + name_ + "\" is outside 0..31");
     layer = std::clamp(layer, 0, 31);
   }
+  if (layer_ != layer) transform_.Touched();
   layer_ = layer;
 }
 
@@ -420,6 +423,7 @@ Component* Entity::AttachComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->entity_ = this;
   components_.push_back(std::move(c));
+  transform_.Touched();
   raw->SyncLifecycle(World::TryCurrent());
   return raw;
 }

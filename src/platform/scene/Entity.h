@@ -100,9 +100,25 @@ class Transform {
   // of reading each one's flag every step. Null: nobody watches.
   std::vector<Transform*>* move_sink = nullptr;
 
+  // Counts the changes of this transform that can alter what is drawn of it: a move of it or of
+  // one above it, a new parent, a child or a component gained, a new layer. Only ever grows.
+  uint32_t changes() const { return changes_; }
+  // The scene walk keeps still scenery in cells instead of walking it every frame. It watches the
+  // transforms it keeps: the first change of a watched transform counts once in still_changes()
+  // (and ends the watch), which tells every walk to compare the changes() it stored.
+  void WatchStill() const { still_watched_ = true; }
+  static uint64_t still_changes() { return still_changes_; }
+
  private:
   friend class Entity;
   void MarkChanged();
+  void Touched() {
+    ++changes_;
+    if (still_watched_) {
+      still_watched_ = false;
+      ++still_changes_;
+    }
+  }
   // Forgets the world pose worked out for this transform and every one below it (a parent
   // changed by hand, not through a setter).
   void ForgetWorldPose();
@@ -118,6 +134,9 @@ class Transform {
   mutable Vec3 world_position_{0, 0, 0};
   mutable Quat world_rotation_{1, 0, 0, 0};
   mutable Vec3 world_scale_{1, 1, 1};
+  uint32_t changes_ = 0;
+  mutable bool still_watched_ = false;
+  static inline uint64_t still_changes_ = 0;
 };
 
 class Entity {
@@ -206,6 +225,7 @@ class Entity {
   void set_parent_pointer(Entity* parent) {
     parent_ = parent;
     transform_.ForgetWorldPose();
+    if (parent) parent->transform_.Touched();
   }
   void RefreshActive();
   static void RefreshActiveOf(Entity* const* roots, size_t count);
