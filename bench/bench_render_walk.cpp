@@ -5,7 +5,10 @@
 // looked at (entities walked, cells of still scenery, figures left unposed), as text and as one
 // JSON line.
 //
-//   taskset -c 2 build/bench_render_walk [--frames N]
+//   taskset -c 2 build/bench_render_walk [--frames N] [--full-walk 1]
+//
+// --full-walk 1 walks every entity and poses every figure each frame, as the walk did before it
+// kept still scenery in cells: the same draws, for a side-by-side of the two.
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -20,7 +23,7 @@
 
 int main(int argc, char** argv) {
   bench::Options opt;
-  if (!opt.Parse(argc, argv, {"--frames"})) return 2;
+  if (!opt.Parse(argc, argv, {"--frames", "--full-walk"})) return 2;
   const int frames = std::clamp(opt.Int("--frames", 600), 10, 100000);
   TestWorld tw;
   if (!tw.world().LoadSceneNow("game").ok()) {
@@ -43,6 +46,7 @@ int main(int argc, char** argv) {
   const bench::PathFlight flight;
 
   wk::SceneCollector collector;
+  collector.set_still_cells(opt.Int("--full-walk", 0) == 0);
   wk::SceneDrawList list;
   std::vector<double> ms;
   ms.reserve(size_t(frames));
