@@ -15,6 +15,13 @@
 //   closed-form
 //                                  ground contact for spheres and capsules), iter4 (4 solver
 //                                  iterations), sweep (axis sweep broadphase), step30 (1/30 s step)
+//   --layout stand|walk            stand (the default): the player stands where it starts, so
+//                                  every animal is within the spawn ring (28-70 m) or has walked
+//                                  off from it. walk: the player runs a loop of the middle of the
+//                                  map all along (filling included), as in play, where the
+//                                  animals it passed stay behind until 300 m. One side (--mode)
+//                                  also prints how far from the player the animals were while
+//                                  measured.
 //
 // It also counts heap allocations in 300 frames of steady play (goal: none).
 #include <algorithm>
@@ -22,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +38,12 @@
 #include "BenchSupport.h"
 #include "animals/BotController.h"
 #include "core/StaticData.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/GroundContact.h"
 #include "platform/scene/World.h"
+#include "player/PlayerController.h"
 #include "support/CountAllocations.h"
 #include "support/TestWorld.h"
 
@@ -50,19 +61,100 @@ struct Placed {
   float radius, length;
 };
 
+// Where the animals were from the player while measured: counts of animal samples (one a game
+// second) by distance on the ground.
+struct Spread {
+  static constexpr float kEdges[] = {30, 60, 80, 120, 160, 220, 300};
+  static constexpr int kBins = int(std::size(kEdges)) + 1;
+  long counts[kBins] = {};
+  long total = 0;
+  void Add(float d) {
+    int i = 0;
+    while (i < kBins - 1 && d >= kEdges[i]) ++i;
+    ++counts[i];
+    ++total;
+  }
+  double game_seconds = 0;  // what the game clock really ran (a dead player stops it)
+  void Print() const {
+    std::printf("game time run: %.2f s\n", game_seconds);
+    if (total == 0) return;
+    std::printf("animals by distance from the player (%ld samples):", total);
+    for (int i = 0; i < kBins; ++i) {
+      if (i < kBins - 1)
+        std::printf(" <%g m %.0f%%", kEdges[i], 100.0 * double(counts[i]) / double(total));
+      else
+        std::printf(" >=%g m %.0f%%", kEdges[kBins - 2], 100.0 * double(counts[i]) / double(total));
+    }
+    std::printf("\n");
+  }
+};
+
 struct GameSide {
   TestWorld tw;
   const wk::Heightfield* ground = nullptr;
   BotController* bot = nullptr;
+  PlayerController* player = nullptr;
+  bool walk = false;
+  size_t waypoint = 0;
+  float since_sample = 0;
+  Spread spread;
 
-  bool Load(int animals) {
+  // The loop the walking player runs, well inside the walls, clockwise around the start.
+  static constexpr float kLoop[][2] = {{-150, -150}, {-150, 150}, {150, 150}, {150, -150}};
+
+  bool Load(int animals, bool walking) {
+    walk = walking;
     StaticData::MissionLevel = 0;
     if (!tw.world().LoadSceneNow("game").ok()) return false;
     auto* terrain = tw.world().FindObjectOfType<wk::TerrainCollider>();
     bot = BotController::Instance();
-    if (!terrain || !bot) return false;
+    player = PlayerController::Instance();
+    if (!terrain || !bot || !player) return false;
     ground = &terrain->heightfield();
-    return bench::FillSpawner(tw, *bot, animals, 3.0);  // then landed and settled
+    if (!walk) return bench::FillSpawner(tw, *bot, animals, 3.0);  // then landed and settled
+    // As FillSpawner, frame by frame with the player running.
+    bot->max_objects = animals;
+    for (int f = 0; f < animals * 60 && int(bot->objects_spawned.size()) < animals; ++f) Frame();
+    for (int f = 0; f < 180; ++f) Frame();
+    return int(bot->objects_spawned.size()) >= animals * 9 / 10;
+  }
+  // The stick of a player running to the next corner of the loop: full ahead, turning while the
+  // corner is more than ten degrees off.
+  void Steer() {
+    const wk::Transform& t = player->transform();
+    const wk::Vec3 at = t.position();
+    const float* goal = kLoop[waypoint];
+    float dx = goal[0] - at.x, dz = goal[1] - at.z;
+    if (dx * dx + dz * dz < 100) {
+      waypoint = (waypoint + 1) % std::size(kLoop);
+      goal = kLoop[waypoint];
+      dx = goal[0] - at.x;
+      dz = goal[1] - at.z;
+    }
+    const wk::Vec3 f = t.forward();
+    const float cross = f.z * dx - f.x * dz;  // > 0: the corner is to the right
+    const float dot = f.x * dx + f.z * dz;
+    const float off = std::atan2(std::fabs(cross), dot);
+    wk::Input::InjectAxis("Horizontal", off > 10 * wk::kDeg2Rad ? (cross > 0 ? 1.0f : -1.0f) : 0);
+    wk::Input::InjectAxis("Vertical", 1);
+  }
+  void Frame() {
+    if (walk) Steer();
+    tw.world().Frame(kFrame);
+  }
+  // Stay in the game: a dead player stops the clock (the animals around a player who stands
+  // still for long enough kill it), so one fallen low is healed.
+  void KeepAlive() {
+    if (PlayerStats* stats = player->Stats())
+      if (stats->GetCurrentValue(StatType::health) < stats->GetMaxValue(StatType::health) / 3)
+        player->Revival();
+  }
+  void Sample() {
+    const wk::Vec3 at = player->transform().position();
+    for (const BotController::NPCNode* n : bot->objects_spawned) {
+      const wk::Vec3 d = n->position() - at;
+      spread.Add(std::sqrt(d.x * d.x + d.z * d.z));
+    }
   }
   std::vector<Placed> Snapshot() const {
     std::vector<Placed> out;
@@ -75,7 +167,20 @@ struct GameSide {
     }
     return out;
   }
-  void Run(float seconds) { tw.Advance(seconds, kFrame); }
+  void Run(float seconds) {
+    const double start = wk::Time::Now();
+    const int frames = int(std::lround(seconds / kFrame));
+    for (int f = 0; f < frames; ++f) {
+      KeepAlive();
+      Frame();
+      since_sample += kFrame;
+      if (since_sample >= 1.0f) {
+        since_sample -= 1.0f;
+        Sample();
+      }
+    }
+    spread.game_seconds = wk::Time::Now() - start;
+  }
 };
 
 // Choices of the bare world's collision set-up, to see what Bullet itself can do with them.
@@ -192,14 +297,15 @@ struct BareSide {
 };
 
 // Wall seconds for one game second of one side, set-up excluded; negative when it cannot load.
-double Measure(bool game, int animals, float seconds, const Setup& setup = {},
-               long* allocations_per_frame = nullptr) {
+double Measure(bool game, int animals, float seconds, bool walk, const Setup& setup = {},
+               long* allocations_per_frame = nullptr, Spread* spread = nullptr) {
   GameSide g;
-  if (!g.Load(animals)) return -1;
+  if (!g.Load(animals, walk)) return -1;
   if (game) {
     const auto t0 = std::chrono::steady_clock::now();
     g.Run(seconds);
     const double wall = Seconds(t0, std::chrono::steady_clock::now()) / seconds;
+    if (spread) *spread = g.spread;
     if (allocations_per_frame) {
       const long before = g_allocations.load();
       g.tw.Frames(300, kFrame);
@@ -219,7 +325,14 @@ double Measure(bool game, int animals, float seconds, const Setup& setup = {},
 
 int main(int argc, char** argv) {
   bench::Options opt;
-  if (!opt.Parse(argc, argv, {"--mode", "--animals", "--runs", "--seconds", "--setup"})) return 2;
+  if (!opt.Parse(argc, argv, {"--mode", "--animals", "--runs", "--seconds", "--setup", "--layout"}))
+    return 2;
+  const std::string layout = opt.Get("--layout", "stand");
+  if (layout != "stand" && layout != "walk") {
+    std::fprintf(stderr, "--layout takes stand or walk\n");
+    return 2;
+  }
+  const bool walk = layout == "walk";
   const std::string mode = opt.Get("--mode");
   const int animals = opt.Int("--animals", -1), runs = opt.Int("--runs", 7);
   const float seconds = opt.Float("--seconds", 1);
@@ -234,8 +347,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "--mode game|bare needs --animals N\n");
       return 2;
     }
-    const double wall = Measure(mode == "game", animals, seconds, setup);
+    Spread spread;
+    const double wall = Measure(mode == "game", animals, seconds, walk, setup, nullptr, &spread);
     std::printf("%s %d animals: %.2f ms per game second\n", mode.c_str(), animals, wall * 1e3);
+    spread.Print();
     return wall > 0 ? 0 : 1;
   }
   std::printf(
@@ -245,8 +360,8 @@ int main(int argc, char** argv) {
     std::vector<double> game, bare;
     long allocs = -1;
     for (int r = 0; r < runs; ++r) {
-      game.push_back(Measure(true, n, seconds, setup, r == 0 ? &allocs : nullptr));
-      bare.push_back(Measure(false, n, seconds, setup));
+      game.push_back(Measure(true, n, seconds, walk, setup, r == 0 ? &allocs : nullptr));
+      bare.push_back(Measure(false, n, seconds, walk, setup));
     }
     const double g = Median(game), b = Median(bare);
     if (g <= 0 || b <= 0) {

@@ -105,6 +105,15 @@ void Animator::SetController(AssetRef ref) {
 }
 
 void Animator::Advance(float game_dt, float real_dt) {
+  if (update_period_ > 1 || skipped_ > 0) {
+    skipped_game_ += game_dt;
+    skipped_real_ += real_dt;
+    if (++skipped_ < update_period_) return;
+    game_dt = skipped_game_;
+    real_dt = skipped_real_;
+    skipped_ = 0;
+    skipped_game_ = skipped_real_ = 0;
+  }
   Refresh();
   if (!runtime_) return;
   if (speed != applied_speed_) {

@@ -101,6 +101,11 @@ class Animator : public Component {
   // Game or real time, as this animator is advanced.
   bool UsesUnscaledTime() const;
 
+  // Advances only every `frames`-th frame (at least 1), with the time of the frames skipped: for
+  // figures too far off to show the difference. Back at 1, the next frame catches up.
+  void set_update_period(int frames) { update_period_ = frames > 1 ? frames : 1; }
+  int update_period() const { return update_period_; }
+
   // What the renderer poses the figure from; null while there is no controller.
   const AnimatorRuntime* runtime() const { return runtime_.get(); }
 
@@ -125,6 +130,9 @@ class Animator : public Component {
   bool reapply_speed_ = false;
   float applied_speed_ = 1.0f;
   int service_slot_ = -1;
+  int update_period_ = 1;
+  int skipped_ = 0;  // frames not advanced yet, and their time
+  float skipped_game_ = 0, skipped_real_ = 0;
 };
 
 }  // namespace wk

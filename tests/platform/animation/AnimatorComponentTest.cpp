@@ -161,6 +161,26 @@ TEST_F(AnimatorComponentTest, SpeedScalesPlaybackAndFieldWritesTakeEffectNextSte
   EXPECT_FLOAT_EQ(a->Speed(), 2.0f);
 }
 
+TEST_F(AnimatorComponentTest, AnUpdatePeriodAdvancesEveryNthFrameWithTheTimeSkipped) {
+  LoadScene();
+  wk::Animator* a = Anim("Wolf");
+  a->set_update_period(4);
+  EXPECT_EQ(a->update_period(), 4);
+  const float steps[] = {0.0f, 0.0f, 0.0f, 0.4f, 0.4f, 0.4f};
+  for (float want : steps) {
+    tw_->Frames(1, 0.1f);
+    EXPECT_NEAR(a->NormalizedTime(), want, 1e-4f);
+  }
+  // Back to every frame: the next one catches up with the two skipped.
+  a->set_update_period(1);
+  tw_->Frames(1, 0.1f);
+  EXPECT_NEAR(a->NormalizedTime(), 0.7f, 1e-4f);
+  tw_->Frames(1, 0.1f);
+  EXPECT_NEAR(a->NormalizedTime(), 0.8f, 1e-4f);
+  a->set_update_period(0);
+  EXPECT_EQ(a->update_period(), 1);
+}
+
 enum class SwitchOff { Component, Entity };
 
 class AnimatorSwitchOffTest : public AnimatorComponentTest,
