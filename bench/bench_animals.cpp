@@ -36,6 +36,7 @@
 
 #include "BenchBullet.h"
 #include "BenchSupport.h"
+#include "animals/AnimalPace.h"
 #include "animals/BotController.h"
 #include "core/StaticData.h"
 #include "platform/core/Time.h"
@@ -75,9 +76,15 @@ struct Spread {
     ++total;
   }
   double game_seconds = 0;  // what the game clock really ran (a dead player stops it)
+  long levels[kPaceLevels] = {};
+  long carried = 0;
   void Print() const {
     std::printf("game time run: %.2f s\n", game_seconds);
     if (total == 0) return;
+    std::printf("animals by pace level (0 = full):");
+    for (int i = 0; i < kPaceLevels; ++i)
+      std::printf(" %d: %.0f%%", i, 100.0 * double(levels[i]) / double(total));
+    std::printf(", carried along the ground %.0f%%\n", 100.0 * double(carried) / double(total));
     std::printf("animals by distance from the player (%ld samples):", total);
     for (int i = 0; i < kBins; ++i) {
       if (i < kBins - 1)
@@ -154,6 +161,10 @@ struct GameSide {
     for (const BotController::NPCNode* n : bot->objects_spawned) {
       const wk::Vec3 d = n->position() - at;
       spread.Add(std::sqrt(d.x * d.x + d.z * d.z));
+      if (const NPCBehaviour* npc = n->NPC()) {
+        ++spread.levels[std::clamp(npc->PaceLevel(), 0, kPaceLevels - 1)];
+        spread.carried += npc->Carried() ? 1 : 0;
+      }
     }
   }
   std::vector<Placed> Snapshot() const {

@@ -5,6 +5,8 @@
 #include "core/MainConroller.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/Time.h"
+#include "platform/graphics/Camera.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "player/PlayerController.h"
@@ -86,9 +88,52 @@ void BotController::Init() {
     if (PlayerController* p = m->player.Get()) player = &p->entity();
   if (!player)
     if (PlayerController* p = PlayerController::Instance()) player = &p->entity();
+  FindGroundAndWalls();
+  viewer_at_ = -1;
   StopRoutine("cr_SpawnCD");
   start_pending_ = !IsActiveAndEnabled();
   if (!start_pending_) StartRoutine("cr_SpawnCD", cr_SpawnCD());
+}
+
+void BotController::FindGroundAndWalls() {
+  terrain_ = nullptr;
+  walls_.clear();
+  for (wk::Collider* c : wk::FindObjectsOfType<wk::Collider>()) {
+    if (auto* t = dynamic_cast<wk::TerrainCollider*>(c)) {
+      if (!terrain_) terrain_ = t;
+    } else if (!c->is_trigger && c->entity().layer() == wk::Physics::kIgnoreRaycastLayer) {
+      walls_.push_back(c->bounds());
+    }
+  }
+}
+
+const wk::Heightfield* BotController::Ground() const {
+  const wk::TerrainCollider* t = terrain_.Get();
+  return t ? &t->heightfield() : nullptr;
+}
+
+bool BotController::InBorderWall(const wk::Vec3& p, float reach) const {
+  for (const wk::Bounds& w : walls_) {
+    const wk::Vec3 lo = w.min(), hi = w.max();
+    if (p.x > lo.x - reach && p.x < hi.x + reach && p.z > lo.z - reach && p.z < hi.z + reach &&
+        p.y > lo.y - reach && p.y < hi.y + reach)
+      return true;
+  }
+  return false;
+}
+
+const PaceViewer& BotController::Viewer() {
+  const double now = wk::Time::Now();
+  if (now == viewer_at_) return viewer_;
+  viewer_at_ = now;
+  viewer_.valid = false;
+  PlayerController* p = PlayerController::Instance();
+  wk::Camera* cam = p ? p->camera.Get() : nullptr;
+  if (cam && cam->entity().ActiveInHierarchy()) {
+    const wk::Transform& t = cam->transform();
+    viewer_.Look(t.position(), t.forward(), cam->field_of_view);
+  }
+  return viewer_;
 }
 
 void BotController::OnEnable() {

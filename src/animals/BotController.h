@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "animals/AnimalPace.h"
 #include "animals/NPCBehaviour.h"
 #include "animals/SpawnLocations.h"
 #include "core/MonoPull.h"
 #include "platform/core/Event.h"
+#include "platform/physics/Bounds.h"
+#include "platform/physics/Collider.h"
 #include "platform/scene/World.h"
 
 class BotController : public wk::Component, public ISpawnedAnimals {
@@ -78,6 +81,14 @@ class BotController : public wk::Component, public ISpawnedAnimals {
   // Authoring and developer shortcut: Spawn(key).
   void SpawnWithKey();
 
+  // Where the player stands and looks, for the pace of the animals (AnimalPace); worked out once
+  // a physics step. Not valid without a player and its camera: every animal then runs at full pace.
+  const PaceViewer& Viewer();
+  // The ground animals carried by code walk on (null without a terrain), and whether an animal
+  // at `p` reaching `reach` across would stand in one of the border walls.
+  const wk::Heightfield* Ground() const;
+  bool InBorderWall(const wk::Vec3& p, float reach) const;
+
   // Counted for the run's report: deaths republished, corpses eaten.
   static inline int kills = 0;
   static inline int meals = 0;
@@ -93,5 +104,10 @@ class BotController : public wk::Component, public ISpawnedAnimals {
   // Init can come before this component is switched on (the main controller starts first): the
   // routine then starts as soon as it is.
   bool start_pending_ = false;
+  void FindGroundAndWalls();
+  PaceViewer viewer_;
+  double viewer_at_ = -1;
+  wk::Ref<wk::TerrainCollider> terrain_;
+  std::vector<wk::Bounds> walls_;
   static inline wk::StaticInstance<BotController> instance;
 };

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "animals/AnimalPace.h"
+#include "animals/BotController.h"
 #include "core/MonoPull.h"
 #include "hud/InGamePopup.h"
 #include "hud/Sounder.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "platform/physics/Physics.h"
 #include "player/PlayerController.h"
 
 wk::Quat YawOnly(const wk::Vec3& forward) {
@@ -232,14 +235,109 @@ void NPCBehaviour::Init() {
   SetState(States::Idle);
   enable_to_eat = false;
   if (wk::Rigidbody* b = rb()) b->set_is_kinematic(false);
+  // Back at full pace.
+  carried_ = false;
+  pace_level_ = pace_count_ = 0;
+  pace_dt_ = 0;
+  if (wk::Animator* a = anim.Get()) a->set_update_period(1);
+}
+
+namespace {
+// What an animal stands on: props and the terrain.
+constexpr uint32_t kStandOnMask = (1u << 0) | (1u << wk::Physics::kGroundLayer);
+// How far above an animal's back the top of a rock it was carried into may be.
+constexpr float kTallestRock = 3.0f;
+}  // namespace
+
+bool NPCBehaviour::AtFullPace() const {
+  return InBattleState() || isGrap || dontDestroy;
+}
+
+void NPCBehaviour::SetPaceLevel(int level) {
+  pace_level_ = level;
+  if (wk::Animator* a = anim.Get()) a->set_update_period(PaceOfLevel(level).period);
+}
+
+void NPCBehaviour::Carry(bool on) {
+  wk::Rigidbody* b = rb();
+  if (!b) return;
+  if (on) {
+    // A body kinematic for its own reasons is not ours to carry.
+    if (b->is_kinematic) return;
+    const wk::Bounds box = bounds();
+    carry_lift_ = std::max(trans().position().y - box.min().y, 0.0f);
+    carry_reach_ = std::max(box.extents.x, box.extents.z);
+    b->set_is_kinematic(true);
+    carried_ = true;
+  } else {
+    // Carried, the body took the speed of each step it was moved by; walking on its own it
+    // starts from rest.
+    b->set_is_kinematic(false);
+    b->set_velocity({0, 0, 0});
+    carried_ = false;
+    // Carried, it went through rocks and trees: one it stands in now would push the body out,
+    // down through the ground as likely as not. It stands on the prop instead.
+    wk::Transform& t = trans();
+    wk::Vec3 p = t.position();
+    const float bottom = p.y - carry_lift_;
+    const float probe = 2 * bounds().extents.y + kTallestRock;
+    wk::RaycastHit hit;
+    if (wk::Physics::Raycast({p.x, bottom + probe, p.z}, -wk::kUp, hit, probe, kStandOnMask) &&
+        hit.point.y > bottom + 0.02f) {
+      p.y = hit.point.y + carry_lift_;
+      t.set_position(p);
+    }
+  }
+}
+
+wk::Vec3 NPCBehaviour::CarriedStep(const wk::Vec3& from, const wk::Vec3& move) const {
+  wk::Vec3 to = from + wk::Vec3(move.x, 0, move.z);
+  const BotController* bc = BotController::Instance();
+  if (bc && bc->InBorderWall(to, carry_reach_)) to = from;
+  if (const wk::Heightfield* g = bc ? bc->Ground() : nullptr) {
+    // Held by the highest of the ground under its middle and its two ends, so on a slope neither
+    // end is buried when the body takes over again.
+    const float len = glm::length(wk::Vec2(move.x, move.z));
+    const wk::Vec2 along =
+        len > 1e-6f ? wk::Vec2(move.x, move.z) * (carry_reach_ / len) : wk::Vec2(0);
+    const float ground =
+        std::max({g->HeightAt(to.x, to.z), g->HeightAt(to.x + along.x, to.z + along.y),
+                  g->HeightAt(to.x - along.x, to.z - along.y)});
+    to.y = ground + carry_lift_;
+  }
+  return to;
 }
 
 void NPCBehaviour::FixedUpdate() {
-  if (hp < 1) return;
-  const float dt = wk::Time::FixedDelta();
+  if (hp < 1) {
+    // Dead, the body is kinematic for good (or until Init brings the animal back).
+    carried_ = false;
+    if (pace_level_ != 0) SetPaceLevel(0);
+    pace_count_ = 0;
+    pace_dt_ = 0;
+    return;
+  }
   const wk::Vec3 to = PlayerHead() - trans().position();
   sqrMagnitudeToPlayer = glm::dot(to, to);
-  if (wk::Animator* a = anim.Get()) a->SetFloat("Rnd", wk::Random::Range(0.0f, 1.0f));
+  int level = 0;
+  if (!AtFullPace())
+    if (BotController* bc = BotController::Instance())
+      level = NextPaceLevel(pace_level_, std::sqrt(sqrMagnitudeToPlayer), trans().position(),
+                            bc->Viewer());
+  if (level != pace_level_) SetPaceLevel(level);
+  // Only a walking body is carried: a standing one is left to fall asleep.
+  const bool carry = speed != 0 && PaceOfLevel(pace_level_).carried;
+  if (carry != carried_) Carry(carry);
+  // Drawn every step whatever the pace, so the game's random numbers do not depend on how far off
+  // the animals are.
+  wk::Animator* a = anim.Get();
+  const float rnd = a ? wk::Random::Range(0.0f, 1.0f) : 0.0f;
+  pace_dt_ += wk::Time::FixedDelta();
+  if (++pace_count_ < PaceOfLevel(pace_level_).period) return;
+  const float dt = pace_dt_;
+  pace_count_ = 0;
+  pace_dt_ = 0;
+  if (a) a->SetFloat("Rnd", rnd);
   if (agressive && distanceAgressive > sqrMagnitudeToPlayer && !InBattleState())
     SetState(coward ? States::Panic : States::Agressive);
   if (state == States::Agressive) {
@@ -252,8 +350,10 @@ void NPCBehaviour::FixedUpdate() {
 
 void NPCBehaviour::SimpleMove(float dt) {
   wk::Transform& t = trans();
-  t.set_rotation(glm::slerp(t.rotation(), target_rotation, dt * rotation_speed));
-  if (speed != 0) t.set_position(t.position() + t.forward() * (speed * dt));
+  t.set_rotation(glm::slerp(t.rotation(), target_rotation, std::min(dt * rotation_speed, 1.0f)));
+  if (speed == 0) return;
+  const wk::Vec3 move = t.forward() * (speed * dt);
+  t.set_position(carried_ ? CarriedStep(t.position(), move) : t.position() + move);
 }
 
 void NPCBehaviour::BattleMove(float dt) {

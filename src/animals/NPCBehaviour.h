@@ -149,6 +149,11 @@ class NPCBehaviour : public Food, public IAnimal {
   // The player's head (or the player itself), where distances are measured to.
   wk::Vec3 PlayerHead() const;
 
+  // The level of AnimalPace this animal runs at (0: every step, with its body) and whether its
+  // body is carried along the ground by code for now.
+  int PaceLevel() const { return pace_level_; }
+  bool Carried() const { return carried_; }
+
  private:
   bool AttackRange() const;
   void AttackRange(bool v);
@@ -157,6 +162,21 @@ class NPCBehaviour : public Food, public IAnimal {
   void BattleMove(float dt);
   void Play(const std::string& snd) const;
   wk::Vec3 HeadPosition() const;
+
+  // Fights, grabs and the missions' animals are never slowed down.
+  bool AtFullPace() const;
+  void SetPaceLevel(int level);
+  void Carry(bool on);
+  // Where a carried animal's step of `move` ends: on the ground, or where it stands when the step
+  // would take it into a border wall.
+  wk::Vec3 CarriedStep(const wk::Vec3& from, const wk::Vec3& move) const;
+
+  int pace_level_ = 0;
+  int pace_count_ = 0;     // steps since the last update
+  float pace_dt_ = 0;      // their time
+  bool carried_ = false;   // the pace made the body kinematic
+  float carry_lift_ = 0;   // the entity's origin above the bottom of its collider
+  float carry_reach_ = 0;  // the collider's reach across
 
   wk::Routine cr_StateTimer();
   wk::Routine cr_CheckRange();

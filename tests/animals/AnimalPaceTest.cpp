@@ -1,0 +1,229 @@
+// How closely animals are kept up to date by their distance from the player and the camera's
+// view: the rule itself, and far animals in the shipped game scene.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "animals/AnimalPace.h"
+#include "animals/BotController.h"
+#include "core/StaticData.h"
+#include "core/StaticDataTesting.h"
+#include "platform/core/Time.h"
+#include "platform/graphics/Camera.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+#include "player/PlayerController.h"
+#include "support/TestWorld.h"
+
+namespace {
+
+struct PaceCase {
+  float distance;
+  bool in_view;
+  int level;
+};
+
+class PaceLevels : public ::testing::TestWithParam<PaceCase> {};
+
+TEST_P(PaceLevels, FollowTheTable) {
+  const PaceCase c = GetParam();
+  EXPECT_EQ(PaceLevelAt(c.distance, c.in_view), c.level)
+      << c.distance << " m, " << (c.in_view ? "in view" : "out of view");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AnimalPace, PaceLevels,
+    ::testing::Values(PaceCase{0, false, 0}, PaceCase{39.9f, false, 0}, PaceCase{40, true, 0},
+                      PaceCase{40, false, 2}, PaceCase{79.9f, true, 0}, PaceCase{79.9f, false, 2},
+                      PaceCase{80, true, 1}, PaceCase{80, false, 3}, PaceCase{159.9f, true, 1},
+                      PaceCase{160, true, 3}, PaceCase{1e4f, false, 3},
+                      PaceCase{std::nanf(""), false, 0}, PaceCase{-5, false, 0}));
+
+TEST(AnimalPace, LevelsRunEveryStepWithTheBodyThenSlowerAndCarried) {
+  EXPECT_EQ(PaceOfLevel(0), (AnimalPace{1, false}));
+  EXPECT_EQ(PaceOfLevel(1), (AnimalPace{2, false}));
+  EXPECT_EQ(PaceOfLevel(2), (AnimalPace{2, true}));
+  EXPECT_EQ(PaceOfLevel(3), (AnimalPace{4, true}));
+  EXPECT_EQ(PaceOfLevel(-1), PaceOfLevel(0));
+  EXPECT_EQ(PaceOfLevel(9), PaceOfLevel(3));
+}
+
+// A viewer at the origin looking along +z with the game's 60-degree camera.
+PaceViewer Viewer() {
+  PaceViewer v;
+  v.Look({0, 0, 0}, {0, 0, 1}, 60);
+  return v;
+}
+
+// At `deg` degrees off the view's middle, `d` metres away.
+wk::Vec3 At(float deg, float d) {
+  return {d * std::sin(deg * wk::kDeg2Rad), 0, d * std::cos(deg * wk::kDeg2Rad)};
+}
+
+TEST(AnimalPace, TheViewConeIsTheWidestScreensHalfWidthAndAMargin) {
+  const PaceViewer v = Viewer();
+  // Half the width of a 21:9 screen at 60 degrees high: 53.4 degrees.
+  EXPECT_TRUE(v.InView(At(0, 100), false));
+  EXPECT_TRUE(v.InView(At(-60, 100), false));
+  EXPECT_TRUE(v.InView(At(68, 100), false));
+  EXPECT_FALSE(v.InView(At(70, 100), false));
+  EXPECT_TRUE(v.InView(At(70, 100), true));
+  EXPECT_FALSE(v.InView(At(80, 100), true));
+  EXPECT_FALSE(v.InView(At(180, 100), true));
+  // Straight down, every way counts as in view.
+  PaceViewer down;
+  down.Look({0, 0, 0}, {0, -1, 0}, 60);
+  EXPECT_TRUE(down.InView(At(180, 100), false));
+}
+
+struct StepCase {
+  int from;
+  float distance;
+  float deg;
+  int to;
+};
+
+class PaceSteps : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(PaceSteps, FasterAtOnceSlowerPastTheSlack) {
+  const StepCase c = GetParam();
+  EXPECT_EQ(NextPaceLevel(c.from, c.distance, At(c.deg, c.distance), Viewer()), c.to)
+      << "from " << c.from << " at " << c.distance << " m, " << c.deg << " degrees";
+}
+
+INSTANTIATE_TEST_SUITE_P(AnimalPace, PaceSteps,
+                         ::testing::Values(
+                             // Coming nearer or into view: at once.
+                             StepCase{3, 39, 180, 0}, StepCase{3, 100, 0, 1},
+                             StepCase{2, 60, 60, 0},
+                             // Going away: only past the edge by the slack...
+                             StepCase{0, 42, 180, 0}, StepCase{0, 46, 180, 2},
+                             StepCase{1, 163, 0, 1}, StepCase{1, 166, 0, 3},
+                             // ...and out of the wider cone.
+                             StepCase{0, 60, 72, 0}, StepCase{0, 60, 90, 2},
+                             StepCase{0, 300, 0, 3}));
+
+TEST(AnimalPace, WithoutAViewerEveryAnimalRunsAtFullPace) {
+  EXPECT_EQ(NextPaceLevel(3, 500, At(180, 500), PaceViewer{}), 0);
+}
+
+// The shipped game scene in free play, its spawner's animals out around the player.
+class FarAnimalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wildkin_testing::ResetStaticData();
+    wk::Input::Reset();
+    StaticData::MissionLevel = 0;
+    tw.Load(ReadContent("scenes/game.json"), "game");
+    player = PlayerController::Instance();
+    bot = BotController::Instance();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(bot, nullptr);
+    ASSERT_NE(player->camera.Get(), nullptr);
+    // Only the animals a test spawns itself, and no one to hunt the player.
+    bot->max_objects = 1;
+    for (BotController::NPCNode* n : std::vector(bot->objects_spawned)) bot->OnNPCEaten(n->NPC());
+  }
+  // Game seconds, the player healed should anything have hurt it (a dead player stops time).
+  void Run(double seconds) {
+    for (double t = 0; t < seconds - 1e-9; t += 0.25) {
+      tw.Advance(std::min(0.25, seconds - t));
+      player->Revival();
+    }
+  }
+  void TearDown() override {
+    wk::Input::Reset();
+    wk::Time::SetScale(1);
+    wildkin_testing::ResetStaticData();
+  }
+  // A zebra (never hostile) from the spawner, placed at `at` on the ground, walking along +x.
+  NPCBehaviour* WalkingZebra(float x, float z) {
+    NPCBehaviour* npc = bot->Spawn("Zebra");
+    EXPECT_NE(npc, nullptr);
+    if (!npc) return nullptr;
+    npc->transform().set_position({x, Ground(x, z) + 2, z});
+    Run(2.0);  // lands
+    npc->StopRoutine("cr_StateTimer");
+    npc->SetState(NPCBehaviour::States::Walk);
+    npc->StopRoutine("cr_StateTimer");
+    npc->target_rotation = YawOnly({1, 0, 0});
+    npc->transform().set_rotation(npc->target_rotation);
+    return npc;
+  }
+  float Ground(float x, float z) const { return bot->Ground()->HeightAt(x, z); }
+  // Puts the player at (x, z) looking along +z.
+  void PlacePlayer(float x, float z) {
+    player->transform().SetPositionAndRotation({x, Ground(x, z) + 1, z}, wk::Identity());
+  }
+
+  TestWorld tw;
+  PlayerController* player = nullptr;
+  BotController* bot = nullptr;
+};
+
+TEST_F(FarAnimalTest, OutOfSightItIsCarriedAlongTheGroundAtItsSpeedAndWakesAsThePlayerComes) {
+  PlacePlayer(0, 0);
+  NPCBehaviour* npc = WalkingZebra(-60, -100);  // 117 m behind the player
+  ASSERT_NE(npc, nullptr);
+  const wk::Vec3 start = npc->position();
+  Run(10.0);
+  ASSERT_EQ(npc->state, NPCBehaviour::States::Walk);
+  EXPECT_EQ(npc->PaceLevel(), 3);
+  EXPECT_TRUE(npc->Carried());
+  EXPECT_TRUE(npc->rb()->is_kinematic);
+  const wk::Vec3 p = npc->position();
+  // Ten seconds at its walking speed along its heading, on the ground.
+  EXPECT_NEAR(p.x - start.x, 10 * npc->walk_speed, 0.5f);
+  EXPECT_NEAR(p.z, start.z, 0.05f);
+  const float lift = p.y - npc->bounds().min().y;
+  EXPECT_NEAR(npc->bounds().min().y, Ground(p.x, p.z), 0.3f) << "lift " << lift;
+
+  // The player turns up next to it: the body is back at once and stands on the ground.
+  PlacePlayer(p.x, p.z - 15);
+  Run(0.05);
+  EXPECT_EQ(npc->PaceLevel(), 0);
+  EXPECT_FALSE(npc->Carried());
+  EXPECT_FALSE(npc->rb()->is_kinematic);
+  const float before = npc->position().x;
+  Run(2.0);
+  EXPECT_NEAR(npc->position().x - before, 2 * npc->walk_speed, 0.5f);
+  EXPECT_NEAR(npc->bounds().min().y, Ground(npc->position().x, npc->position().z), 0.3f);
+}
+
+TEST_F(FarAnimalTest, ACarriedAnimalStopsAtTheBorderWall) {
+  PlacePlayer(300, 0);
+  NPCBehaviour* npc = WalkingZebra(420, -100);  // out of view, 156 m off; the wall starts at 454
+  ASSERT_NE(npc, nullptr);
+  Run(30.0);
+  ASSERT_EQ(npc->state, NPCBehaviour::States::Walk);
+  EXPECT_TRUE(npc->Carried());
+  EXPECT_LT(npc->bounds().max().x, 454.0f);
+  EXPECT_GT(npc->position().x, 445.0f);
+}
+
+TEST_F(FarAnimalTest, AFarAnimalHitGoesBackToFullPaceAndItsDeathIsReported) {
+  PlacePlayer(0, 0);
+  NPCBehaviour* npc = WalkingZebra(0, -120);
+  ASSERT_NE(npc, nullptr);
+  Run(1.0);
+  ASSERT_TRUE(npc->Carried());
+  int deaths = 0;
+  wk::Connection c = bot->OnDeath.Subscribe([&](NPCBehaviour* n) { deaths += n == npc; });
+  npc->TakeDamage(1);
+  Run(0.05);
+  EXPECT_TRUE(npc->InBattleState());
+  EXPECT_EQ(npc->PaceLevel(), 0);
+  EXPECT_FALSE(npc->Carried());
+  npc->TakeDamage(npc->max_hp);
+  EXPECT_EQ(deaths, 1);
+  EXPECT_TRUE(npc->rb()->is_kinematic);
+  // Back from the pool it starts at full pace with its body.
+  bot->OnNPCEaten(npc);
+  NPCBehaviour* again = WalkingZebra(0, -120);
+  ASSERT_NE(again, nullptr);
+  EXPECT_FALSE(again->rb()->is_kinematic || again->Carried());
+}
+
+}  // namespace
