@@ -404,27 +404,39 @@ void Renderer::Shutdown() {
   ready_ = false;
 }
 
-Renderer::GpuMesh Renderer::Upload(const MeshData& data, bool instanced) {
+namespace {
+
+// Fills the bound vertex buffer from `vertices` and points the position, normal and colour
+// attributes at it; any vertex layout with those three members will do. A GL_FLOAT normal is read
+// as it is, a packed one as signed fractions.
+template <class Vertex>
+void UploadVertices(const std::vector<Vertex>& vertices, GLint normal_size, GLenum normal_type) {
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<void*>(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, normal_size, normal_type, normal_type == GL_FLOAT ? GL_FALSE : GL_TRUE,
+                        sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                        reinterpret_cast<void*>(offsetof(Vertex, color)));
+}
+
+}  // namespace
+
+Renderer::GpuMesh Renderer::BeginMesh() {
   GpuMesh m;
   glGenVertexArrays(1, &m.vao);
   glGenBuffers(1, &m.vbo);
   glGenBuffers(1, &m.ibo);
   glBindVertexArray(m.vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.vertices.size() * sizeof(MeshVertex)),
-               data.vertices.data(), GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                        reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
-                        reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex),
-                        reinterpret_cast<void*>(offsetof(MeshVertex, color)));
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(uint32_t)),
-               data.indices.data(), GL_STATIC_DRAW);
+  return m;
+}
+
+void Renderer::EndMesh(GpuMesh& m, const MeshData& data, bool instanced) {
   // Instance attributes come from the shared instance buffer; their pointers are set per draw.
   for (GLuint loc = 3; instanced && loc <= 11; ++loc) {
     glEnableVertexAttribArray(loc);
@@ -433,6 +445,15 @@ Renderer::GpuMesh Renderer::Upload(const MeshData& data, bool instanced) {
   glBindVertexArray(0);
   m.index_count = GLsizei(data.indices.size());
   m.triangles = int(data.triangle_count());
+}
+
+Renderer::GpuMesh Renderer::Upload(const MeshData& data, bool instanced) {
+  GpuMesh m = BeginMesh();
+  UploadVertices(data.vertices, 3, GL_FLOAT);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(uint32_t)),
+               data.indices.data(), GL_STATIC_DRAW);
+  EndMesh(m, data, instanced);
   return m;
 }
 
@@ -451,23 +472,8 @@ Renderer::GpuMesh Renderer::UploadTerrain(const MeshData& data) {
   for (const MeshVertex& v : data.vertices)
     vertices.push_back(
         {v.position, axis(v.normal.x) | axis(v.normal.y) << 10 | axis(v.normal.z) << 20, v.color});
-  GpuMesh m;
-  glGenVertexArrays(1, &m.vao);
-  glGenBuffers(1, &m.vbo);
-  glGenBuffers(1, &m.ibo);
-  glBindVertexArray(m.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(PackedVertex)), vertices.data(),
-               GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(PackedVertex),
-                        reinterpret_cast<void*>(offsetof(PackedVertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, sizeof(PackedVertex),
-                        reinterpret_cast<void*>(offsetof(PackedVertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(PackedVertex),
-                        reinterpret_cast<void*>(offsetof(PackedVertex, color)));
+  GpuMesh m = BeginMesh();
+  UploadVertices(vertices, 4, GL_INT_2_10_10_10_REV);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
   if (data.vertices.size() <= 0x10000) {
     const std::vector<uint16_t> indices(data.indices.begin(), data.indices.end());
@@ -478,13 +484,7 @@ Renderer::GpuMesh Renderer::UploadTerrain(const MeshData& data) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(uint32_t)),
                  data.indices.data(), GL_STATIC_DRAW);
   }
-  for (GLuint loc = 3; loc <= 11; ++loc) {
-    glEnableVertexAttribArray(loc);
-    glVertexAttribDivisor(loc, 1);
-  }
-  glBindVertexArray(0);
-  m.index_count = GLsizei(data.indices.size());
-  m.triangles = int(data.triangle_count());
+  EndMesh(m, data, true);
   return m;
 }
 

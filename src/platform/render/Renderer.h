@@ -81,6 +81,10 @@ class Renderer {
   // A terrain chunk: the same attributes in 20 bytes a vertex instead of 28 (the normal packed
   // in 10 bits an axis) and 16-bit indices where they reach.
   GpuMesh UploadTerrain(const MeshData& data);
+  // The start and end every upload shares: the vertex array and its buffers made and bound; the
+  // instance attributes, the counts, and the array let go.
+  static GpuMesh BeginMesh();
+  static void EndMesh(GpuMesh& m, const MeshData& data, bool instanced);
   void Release(GpuMesh& m);
   GpuMesh& ShapeMesh(int key);
   void SetupLighting(GlProgram& p, const SceneDrawList& s);
