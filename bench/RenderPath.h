@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/graphics/Camera.h"
 #include "platform/physics/Collider.h"
 #include "platform/scene/Entity.h"
 
@@ -41,6 +42,21 @@ inline void Place(wk::Entity& cam, const wk::TerrainCollider* t, wk::Vec3 at, wk
   const wk::Vec3 look{toward.x, GroundAt(t, toward.x, toward.z) + toward.y, toward.z};
   cam.transform().set_position(eye);
   cam.transform().LookAt(look);
+}
+
+// Makes `cam` the camera drawn from: the game camera's reach and layer distances, and the game's
+// own camera switched off.
+inline wk::Camera* AddPathCamera(wk::Entity& cam) {
+  wk::Camera* game_camera = wk::Camera::Main();
+  cam.set_tag("MainCamera");
+  auto* c = cam.AddComponent<wk::Camera>();
+  if (game_camera) {
+    c->far_clip = game_camera->far_clip;
+    c->field_of_view = game_camera->field_of_view;
+    c->layer_cull_distances = game_camera->layer_cull_distances;
+    game_camera->set_enabled(false);
+  }
+  return c;
 }
 
 // The camera of frame `f` of `frames`: 3.5 m over the path, looking at a point 12 m further on.

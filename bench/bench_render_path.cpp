@@ -73,16 +73,8 @@ int main(int argc, char** argv) {
   }
 
   // Our own camera on the path, with the game camera's reach and layer distances.
-  wk::Camera* game_camera = wk::Camera::Main();
   wk::Entity* cam = tw.Create("PathCamera");
-  cam->set_tag("MainCamera");
-  auto* c = cam->AddComponent<wk::Camera>();
-  if (game_camera) {
-    c->far_clip = game_camera->far_clip;
-    c->field_of_view = game_camera->field_of_view;
-    c->layer_cull_distances = game_camera->layer_cull_distances;
-    game_camera->set_enabled(false);
-  }
+  bench::AddPathCamera(*cam);
   const auto* terrain = tw.world().FindObjectOfType<wk::TerrainCollider>();
 
   const bench::PathFlight flight;
