@@ -39,7 +39,8 @@ void AchievementController::Awake() {
 }
 
 int AchievementController::StoredMax(const AchievementTask& a) const {
-  return wk::Prefs::GetInt(Key(a, "valueMAX"), 0);
+  return a.max_key.empty() ? wk::Prefs::GetInt(Key(a, "valueMAX"), 0)
+                           : wk::Prefs::GetInt(a.max_key, 0);
 }
 
 void AchievementController::ShowProgress(AchievementTask& a, int done) {
@@ -66,6 +67,10 @@ void FillRow(AchievementAttribute* row, const AchievementController::Achievement
 }  // namespace
 
 void AchievementController::Init() {
+  for (AchievementTask& a : achievement) {
+    a.value_key = Key(a, "value");
+    a.max_key = Key(a, "valueMAX");
+  }
   if (!wk::Prefs::HasKey(kStoredKey)) {
     for (AchievementTask& a : achievement) {
       wk::Log::Info("False");
@@ -161,7 +166,10 @@ void AchievementController::CountDown(AchievementTask& a) {
   a.task_keys_values.value -= 1;
   ShowProgress(a, StoredMax(a) - a.task_keys_values.value);
   if (a.task_keys_values.value <= 0) BecomeAchieved(a);
-  wk::Prefs::SetInt(Key(a, "value"), a.task_keys_values.value);
+  if (a.value_key.empty())
+    wk::Prefs::SetInt(Key(a, "value"), a.task_keys_values.value);
+  else
+    wk::Prefs::SetInt(a.value_key, a.task_keys_values.value);
   wk::Prefs::Save();
 }
 

@@ -43,6 +43,8 @@ class AchievementController : public wk::Component {
     int reward = 0;
     bool isActive = false;
     bool isGetReward = false;
+    // Its "value" and "valueMAX" keys, made by Init: a deed counted in play builds no string.
+    std::string value_key, max_key;
 
     static void Describe(wk::RecordBuilder<AchievementTask>& r);
   };

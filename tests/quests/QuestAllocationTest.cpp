@@ -2,6 +2,7 @@
 // a walk that counts nothing must not reach the heap. (This file is the test program's one
 // counting allocator.)
 #include "QuestWorld.h"
+#include "missions/AchievementController.h"
 #include "missions/QuestControll.h"
 #include "missions/TaskGiverController.h"
 #include "support/CountAllocations.h"
@@ -60,6 +61,24 @@ TEST_F(QuestWalkTest, QuestsCompletedByOneDeathAllGoAtItsEndAndTheOthersKeepThei
   C()->OnDeath(Animal({"Wolf"}));
   EXPECT_EQ(won, (std::vector<std::string>{"Rat A", "Rat C", "Rat B", "Wolf"}));
   EXPECT_TRUE(C()->ActiveQuestsList.empty());
+}
+
+// A kill an achievement counts: its stored keys are made once, not on every deed (a name of
+// eleven letters and more makes them too long to build without the heap).
+TEST_F(QuestTest, AKillAnAchievementCountsAllocatesNothing) {
+  Load(R"(, "achievement_controller": "Ach")",
+       R"(, {"name": "Ach", "components": [{"type": "AchievementController", "achievement": [
+           {"name": "Wolf Slayer", "achievementType": 0,
+            "task_keys_values": {"task_key": "Wolf", "value": 5}}]}]})");
+  AchievementController* c = AchievementController::Instance();
+  ASSERT_NE(c, nullptr);
+  NPCBehaviour* wolf = Animal({"Wolf"});
+  c->CheckKill(wolf);  // warm-up
+  const long before = g_allocations.load();
+  c->CheckKill(wolf);
+  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(c->achievement[0].task_keys_values.value, 3);
+  EXPECT_EQ(wk::Prefs::GetInt("Wolf Slayervalue", 0), 3);
 }
 
 }  // namespace
