@@ -171,9 +171,11 @@ void PhysicsWorld::ApplySettings(BodyLink& b, bool force) {
   if (!force && b.settings_applied && s == b.applied) return;
 
   const bool kinematic_changed = !b.settings_applied || s.kinematic != b.applied.kinematic;
-  const bool readd = b.in_world && kinematic_changed;
+  // A body in the world changes kind in place: far animals switch between walking as bodies and
+  // being carried by code several times a second, and taking a body out and putting it back
+  // would give it a new broadphase proxy (Bullet's heap) each time.
+  const bool switched = b.in_world && kinematic_changed;
   btRigidBody& rb = *b.rb;
-  if (readd) world_.removeRigidBody(&rb);
   if (s.kinematic) {
     rb.setCollisionFlags(rb.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
     rb.setMassProps(0, btVector3(0, 0, 0));
@@ -204,9 +206,34 @@ void PhysicsWorld::ApplySettings(BodyLink& b, bool force) {
   b.applied = s;
   b.settings_applied = true;
   ApplyGravity(b);
-  if (readd)
-    world_.addRigidBody(&rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  if (switched) {
+    world_.KeepMoving(rb);
+    // Its box where it stands now, then the pairs it makes as what it has become (a kinematic
+    // body does not pair with statics, a dynamic one does).
+    world_.updateSingleAabb(&rb);
+    Repair(rb);
+  }
   if (!s.kinematic && kinematic_changed) rb.activate(true);
+}
+
+void PhysicsWorld::Repair(btCollisionObject& o) {
+  btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+  if (!proxy) return;
+  btOverlappingPairCache& pairs = *broadphase_.getOverlappingPairCache();
+  pairs.removeOverlappingPairsContainingProxy(proxy, &dispatcher_);
+  struct Pairer : btDbvt::ICollide {
+    btBroadphaseProxy* proxy;
+    btOverlappingPairCache* pairs;
+    void Process(const btDbvtNode* leaf) override {
+      auto* other = static_cast<btBroadphaseProxy*>(leaf->data);
+      if (other != proxy) pairs->addOverlappingPair(proxy, other);  // the filter has its say
+    }
+  } pairer;
+  pairer.proxy = proxy;
+  pairer.pairs = &pairs;
+  const btDbvtVolume box = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+  for (btDbvt& set : broadphase_.m_sets)
+    set.collideTVNoStackAlloc(set.m_root, box, repair_stack_, pairer);
 }
 
 void PhysicsWorld::ApplyGravity(BodyLink& b) {

@@ -213,6 +213,11 @@ class GameWorld : public btDiscreteDynamicsWorld {
   // and the pre-step has already brought the box of whatever code moved up to date.
   std::vector<btCollisionObject*> movers;
   void updateAabbs() override;
+  // A body turned dynamic or kinematic where it stands: Bullet's list of the bodies it moves
+  // (kinematic ones, of mass 0, are not on it) follows, as it would for a body taken out and
+  // put back, but the body keeps its place among the world's objects and its broadphase proxy.
+  void KeepMoving(btRigidBody& rb);
+  void ReserveMoving(int n) { m_nonStaticRigidBodies.reserve(n); }
 
  protected:
   // Only kinematic bodies have a state to save; Bullet looks for them among all objects.
@@ -292,6 +297,9 @@ class PhysicsWorld {
   static bool SamePose(const btTransform& a, const btTransform& b);
   void Settle(BodyLink& b, const btTransform& entity_pose);
   void ApplyGravity(BodyLink& b);
+  // The pair filter's answer for `o` may have changed: its pairs are dropped and found again
+  // among the boxes it overlaps, as a new proxy's would be, but the proxy stays.
+  void Repair(btCollisionObject& o);
   void RefreshAll();
   void PreStep();
   void WriteBack();
@@ -315,6 +323,7 @@ class PhysicsWorld {
   btSequentialImpulseConstraintSolver solver_;
   GameWorld world_{&dispatcher_, &broadphase_, &solver_, &config_};
   PairFilter filter_{this};
+  btNodeStack repair_stack_;  // Repair's walk of the broadphase trees, kept for its room
 
   std::array<uint32_t, 32> ignore_{};  // bit b of row a: layers a and b do not collide
   Vec3 gravity_{0, -9.81f, 0};

@@ -41,6 +41,15 @@ void GameWorld::updateAabbs() {
     if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
 }
 
+void GameWorld::KeepMoving(btRigidBody& rb) {
+  const int at = m_nonStaticRigidBodies.findLinearSearch(&rb);
+  const bool listed = at < m_nonStaticRigidBodies.size();
+  if (rb.isStaticObject() && listed)
+    m_nonStaticRigidBodies.removeAtIndex(at);
+  else if (!rb.isStaticObject() && !listed)
+    m_nonStaticRigidBodies.push_back(&rb);
+}
+
 ColliderLink* PhysicsWorld::Resolve(const ObjectTag* tag, int index) {
   if (!tag) return nullptr;
   if (tag->collider) return tag->collider;
@@ -84,6 +93,8 @@ PhysicsWorld::PhysicsWorld() {
   for (auto* list : {&owned_, &dirty_, &flushing_}) list->reserve(256);
   woken_.reserve(256);
   world_.movers.reserve(512);
+  world_.ReserveMoving(512);
+  repair_stack_.reserve(64);
   sorted_events_.reserve(256);
   world_.setGravity(ToBt(gravity_));
   // Static colliders only move when code moves them; we update their boxes then.
