@@ -30,6 +30,7 @@
 #include "platform/scene/World.h"
 #include "platform/storage/SettingsStore.h"
 #include "platform/ui/Ui.h"
+#include "platform/window/CodePages.h"
 #include "platform/window/HeldKeys.h"
 #include "platform/window/PausedSign.h"
 #include "platform/window/ScreenshotName.h"
@@ -83,6 +84,12 @@ struct DesktopWindow::Impl {
   SceneDrawList scene;
   HudList hud_list;
   FocusPause focus;
+  // The software driver's compiler code, let go once the frames stop compiling (CodePages.h).
+  CodeReleaseGate code_gate;
+  void ReleaseCompilerCode() {
+    ReleaseCodePages("libLLVM");
+    code_gate.Released(ResidentBytes());
+  }
   Uint64 last_counter = 0;
   bool mouse_down = false;
   std::map<SDL_FingerID, int> fingers;
@@ -317,6 +324,9 @@ bool DesktopWindow::Open(const WindowConfig& config) {
   // the scene loads into the heap after it.
   im.hud.EnsurePrograms();
   ReleaseShaderCompiler();
+  // Making the context and its first programs ran the driver's code generator: its code need not
+  // stay resident while the scene loads.
+  im.ReleaseCompilerCode();
   for (int i = 0; i < SDL_NumJoysticks(); ++i) im.OpenController(i);
   im.last_counter = 0;
   return true;
@@ -532,6 +542,8 @@ void DesktopWindow::Draw(World& world, float time) {
   }
   // A program first needed in play (the particles') may have woken the compiler.
   ReleaseShaderCompiler();
+  // The first frames, and any that meets a new shader state, run the driver's code generator.
+  if (im.code_gate.Due(ResidentBytes())) im.ReleaseCompilerCode();
 }
 
 void DesktopWindow::Present() {
