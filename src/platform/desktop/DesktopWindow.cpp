@@ -86,8 +86,11 @@ struct DesktopWindow::Impl {
   FocusPause focus;
   // The software driver's compiler code, let go once the frames stop compiling (CodePages.h).
   CodeReleaseGate code_gate;
-  void ReleaseCompilerCode() {
-    ReleaseCodePages("libLLVM");
+  void ReleaseCompilerCode(bool with_driver = false) {
+    if (with_driver)
+      ReleaseCodePages({"libLLVM", "swrast_dri"});
+    else
+      ReleaseCodePages({"libLLVM"});
     code_gate.Released(ResidentBytes());
   }
   Uint64 last_counter = 0;
@@ -324,9 +327,11 @@ bool DesktopWindow::Open(const WindowConfig& config) {
   // the scene loads into the heap after it.
   im.hud.EnsurePrograms();
   ReleaseShaderCompiler();
-  // Making the context and its first programs ran the driver's code generator: its code need not
-  // stay resident while the scene loads.
-  im.ReleaseCompilerCode();
+  // Making the context and its first programs ran the driver's code generator, and on a start
+  // without stored programs its GLSL compiler: their code need not stay resident while the scene
+  // loads. (The software driver's rasteriser, in the same library, maps its pages again in the
+  // first frame; in play only the code generator's are let go, the rasteriser's are in use.)
+  im.ReleaseCompilerCode(/*with_driver=*/true);
   for (int i = 0; i < SDL_NumJoysticks(); ++i) im.OpenController(i);
   im.last_counter = 0;
   return true;

@@ -111,7 +111,7 @@ std::vector<CodeMapping> CleanCodeMappings(std::string_view smaps, std::string_v
   return found;
 }
 
-size_t ReleaseCodePages(std::string_view library) {
+size_t ReleaseCodePages(std::initializer_list<std::string_view> libraries) {
 #ifdef WK_CODE_PAGES
   std::string smaps;
   if (FILE* f = std::fopen("/proc/self/smaps", "r")) {
@@ -122,15 +122,17 @@ size_t ReleaseCodePages(std::string_view library) {
   }
   const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
   size_t advised = 0;
-  for (const CodeMapping& m : CleanCodeMappings(smaps, library)) {
-    if (m.start % page != 0 || m.end % page != 0) continue;
-    // The pages are the file's: the next access maps them again from the page cache.
-    if (madvise(reinterpret_cast<void*>(m.start), m.end - m.start, MADV_DONTNEED) == 0)
-      advised += m.end - m.start;
+  for (std::string_view library : libraries) {
+    for (const CodeMapping& m : CleanCodeMappings(smaps, library)) {
+      if (m.start % page != 0 || m.end % page != 0) continue;
+      // The pages are the file's: the next access maps them again from the page cache.
+      if (madvise(reinterpret_cast<void*>(m.start), m.end - m.start, MADV_DONTNEED) == 0)
+        advised += m.end - m.start;
+    }
   }
   return advised;
 #else
-  (void)library;
+  (void)libraries;
   return 0;
 #endif
 }

@@ -11,6 +11,7 @@
 // relocated in its code holds its own copies of those pages, and is left alone.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,9 +28,9 @@ struct CodeMapping {
 // whose name starts with `library` (e.g. "libLLVM"), with no dirty page and nothing anonymous.
 std::vector<CodeMapping> CleanCodeMappings(std::string_view smaps, std::string_view library);
 
-// Lets go of this process's resident pages of the clean code mappings of `library` (Linux; nothing
-// elsewhere). Returns the bytes of mappings advised (resident or not).
-size_t ReleaseCodePages(std::string_view library);
+// Lets go of this process's resident pages of the clean code mappings of the libraries named
+// (Linux; nothing elsewhere). Returns the bytes of mappings advised (resident or not).
+size_t ReleaseCodePages(std::initializer_list<std::string_view> libraries);
 
 // This process's resident memory in bytes (Linux; 0 elsewhere).
 size_t ResidentBytes();

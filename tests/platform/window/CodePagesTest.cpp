@@ -86,12 +86,12 @@ TEST(CodePages, EmptyOrBrokenTextFindsNothing) {
 // maps its pages again, and the program goes on as before.
 TEST(CodePages, CodeLetGoRunsAsBefore) {
   ASSERT_GT(wk::ResidentBytes(), 0u);
-  EXPECT_GT(wk::ReleaseCodePages("libc.so"), 0u);
+  EXPECT_GT(wk::ReleaseCodePages({"libc.so", "libstdc++"}), 0u);
   char buf[64];
   std::snprintf(buf, sizeof buf, "%d %s", 42, "kin");
   EXPECT_STREQ(buf, "42 kin");
   EXPECT_EQ(std::strlen(buf), 6u);
-  EXPECT_EQ(wk::ReleaseCodePages("no-such-library-here"), 0u);
+  EXPECT_EQ(wk::ReleaseCodePages({"no-such-library-here"}), 0u);
 }
 #endif
 
