@@ -514,8 +514,10 @@ void DesktopWindow::Draw(World& world, float time) {
                      double(SDL_GetPerformanceFrequency()));
   im.frame_began = began;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  im.renderer.Render(im.scene, w, h, time, im.scale.percent());
+  im.renderer.DrawWorld(im.scene, w, h, time, im.scale.percent());
 
+  // The HUD's lists are built while the world is rasterised: the stretch after them waits for
+  // the world's picture.
   im.hud.EnsureFonts(size);
   ImGui_ImplSDL2_NewFrame();
   // We draw in drawable pixels: tell ImGui the screen is that size, at scale 1.
@@ -527,6 +529,7 @@ void DesktopWindow::Draw(World& world, float time) {
   im.AddOverlay(size);
   im.hud.Draw(im.hud_list, ImGui::GetBackgroundDrawList());
   ImGui::Render();
+  im.renderer.FinishWorld();
   // Benchmarks time the HUD alone: the world finished first, the HUD finished after.
   std::chrono::steady_clock::time_point hud_start;
   if (im.config.time_hud) {

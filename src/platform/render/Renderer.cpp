@@ -931,7 +931,13 @@ GLuint Renderer::ScaledTarget(int w, int h) {
 }
 
 void Renderer::Render(const SceneDrawList& s, int width, int height, float time, int percent) {
+  DrawWorld(s, width, height, time, percent);
+  FinishWorld();
+}
+
+void Renderer::DrawWorld(const SceneDrawList& s, int width, int height, float time, int percent) {
   stats_ = RenderStats{};
+  stretch_pending_ = false;
   if (!ready_) return;
   const int sw = std::max(1, width * std::clamp(percent, 1, 100) / 100);
   const int sh = std::max(1, height * std::clamp(percent, 1, 100) / 100);
@@ -948,9 +954,20 @@ void Renderer::Render(const SceneDrawList& s, int width, int height, float time,
   }
   glBindFramebuffer(GL_FRAMEBUFFER, scaled);
   RenderWorld(s, sw, sh, time);
+  stretch_pending_ = true;
+  stretch_target_ = GLuint(target);
+  stretch_w_ = width;
+  stretch_h_ = height;
+  stretch_percent_ = percent;
+}
+
+void Renderer::FinishWorld() {
+  if (!stretch_pending_) return;
+  stretch_pending_ = false;
+  const int width = stretch_w_, height = stretch_h_;
   // Every pixel of the window is written, so nothing is cleared under the stretch; the window's
   // depth is left as it was (the HUD drawn after it tests no depth).
-  glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+  glBindFramebuffer(GL_FRAMEBUFFER, stretch_target_);
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
@@ -971,7 +988,7 @@ void Renderer::Render(const SceneDrawList& s, int width, int height, float time,
   glBindTexture(GL_TEXTURE_2D, 0);
   ++stats_.draw_calls;
   stats_.triangles += 10;
-  stats_.render_percent = percent;
+  stats_.render_percent = stretch_percent_;
 }
 
 void Renderer::RenderWorld(const SceneDrawList& s, int width, int height, float time) {

@@ -34,6 +34,12 @@ class Renderer {
   // comes after, the HUD, draws over it at full size without a depth test). A window opened
   // without a depth buffer takes the world through that target at 100 % too.
   void Render(const SceneDrawList& scene, int width, int height, float time, int percent = 100);
+  // Render in two steps, for a caller with work of its own to do while the world is rasterised:
+  // DrawWorld sends the world; FinishWorld stretches it over the framebuffer that was bound at
+  // DrawWorld, when it went through the target (else it does nothing). The stretch reads the
+  // world's picture, so it waits for the rasteriser to finish it.
+  void DrawWorld(const SceneDrawList& scene, int width, int height, float time, int percent = 100);
+  void FinishWorld();
   const RenderStats& stats() const { return stats_; }
 
  private:
@@ -121,6 +127,10 @@ class Renderer {
   bool ready_ = false;
   GlProgram lit_, lit_plain_, depth_, sky_, water_, particle_, stretch_;
   GLuint scaled_fbo_ = 0, scaled_color_ = 0, scaled_depth_ = 0;
+  // The stretch DrawWorld left to FinishWorld: onto which framebuffer, of what size.
+  bool stretch_pending_ = false;
+  GLuint stretch_target_ = 0;
+  int stretch_w_ = 0, stretch_h_ = 0, stretch_percent_ = 100;
   int scaled_w_ = 0, scaled_h_ = 0;
   bool scaled_failed_ = false;
   // The window's own framebuffer has a depth buffer (without one the world always goes through
