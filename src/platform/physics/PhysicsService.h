@@ -22,8 +22,10 @@
 // No exits are sent while a scene is being unloaded (destroying the whole world does send them,
 // as any destroy does).
 //
-// Scene settings: "physics": { "gravity": [x, y, z], "ignore": [[a, b], ...] } (layer pairs that
-// neither collide nor report contacts). Defaults: (0, -9.81, 0), everything collides except the
+// Scene settings: "physics": { "gravity": [x, y, z], "ignore": [[a, b], ...] (layer pairs that
+// neither collide nor report contacts), "query_only": [layer, ...] (layers whose colliders only
+// answer ray casts and overlap queries: they pair with no layer, their own included, so nothing
+// touching them is tested or reported) }. Defaults: (0, -9.81, 0), everything collides except the
 // searchers' layer (11) with the ground's (12): a trigger that follows a body would otherwise test
 // the terrain's triangles under it every step for nothing.
 #include <cstdint>

@@ -201,6 +201,24 @@ void PhysicsWorld::LoadSettings(const Scene& scene) {
           }
         }
       }
+      if (auto qi = it->find("query_only"); qi != it->end()) {
+        if (!qi->is_array()) {
+          Log::Error(where + "\"query_only\" must be a list of layers; ignored");
+        } else {
+          for (size_t k = 0; k < qi->size(); ++k) {
+            const Json& l = (*qi)[k];
+            if (!l.is_number_integer() || l.get<int>() < 0 || l.get<int>() > 31) {
+              Log::Error(where + "\"query_only\" entry " + std::to_string(k) +
+                         " is not a layer 0..31; skipped");
+              continue;
+            }
+            // Found by ray casts and overlap queries only: it pairs with no layer at all.
+            const uint32_t layer = l.get<uint32_t>();
+            ignore_[layer] = ~0u;
+            for (uint32_t& row : ignore_) row |= 1u << layer;
+          }
+        }
+      }
     }
   }
   set_gravity(g);

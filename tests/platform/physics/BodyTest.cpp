@@ -215,11 +215,15 @@ TEST_F(Body, SceneSettingsGravityAndBadDataFallBackWithOneLine) {
   }
   TestWorld tw;
   LoadBox(tw, 5, R"(, "mass": -1)",
-          R"({"physics": {"gravity": [0, "down"], "ignore": [[1, 40], "x", [3, 4]]}})");
+          R"({"physics": {"gravity": [0, "down"], "ignore": [[1, 40], "x", [3, 4]],
+                 "query_only": [5, 40, "x"]}})");
   EXPECT_EQ(wk::Physics::gravity(), Vec3(0, -9.81f, 0));
   EXPECT_TRUE(tw.log().Contains("physics \"gravity\" must be [x, y, z]"));
   EXPECT_EQ(tw.log().Count("is not a pair of layers 0..31"), 2);
   EXPECT_TRUE(wk::Physics::GetIgnoreLayerCollision(3, 4));
+  EXPECT_EQ(tw.log().Count("\"query_only\" entry"), 2);
+  EXPECT_TRUE(wk::Physics::GetIgnoreLayerCollision(5, 0));
+  EXPECT_FALSE(wk::Physics::GetIgnoreLayerCollision(0, 1));
   tw.Frames(5, kStep);
   EXPECT_EQ(tw.log().Count("mass -1.000000 is not above 0; using 1"), 1);
   wk::Physics::SetLayerCollision(3, 32, false);

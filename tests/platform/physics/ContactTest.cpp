@@ -53,6 +53,43 @@ TEST_F(Contacts, TriggerEnterStayExitReachBothSides) {
   EXPECT_EQ(zone->events.size(), 31u);  // nothing about the floor-less scene's other pairs
 }
 
+// A query-only layer's colliders (the spawn regions' boxes) are found by ray casts and nothing
+// else: a body walks through its trigger and falls through its solid box without a word.
+TEST_F(Contacts, AQueryOnlyLayerIsFoundByRaysAndPairsWithNothing) {
+  TestWorld tw;
+  tw.Load(R"({"settings": {"physics": {"query_only": [20]}}, "entities": [
+      {"name": "Region", "layer": 20, "position": [0, 1, 0],
+       "components": [{"type": "BoxCollider", "is_trigger": true, "size": [2, 2, 2]},
+                      {"type": "ContactRecorder"}]},
+      {"name": "Shelf", "layer": 20, "position": [5, 0, 0],
+       "components": [{"type": "BoxCollider", "size": [2, 1, 2]}, {"type": "ContactRecorder"}]},
+      {"name": "Walker", "position": [-4.05, 1, 0],
+       "components": [{"type": "Rigidbody", "is_kinematic": true}, {"type": "SphereCollider"},
+                      {"type": "ContactRecorder"}]},
+      {"name": "Stone", "layer": 20, "position": [5, 3, 0],
+       "components": [{"type": "Rigidbody"}, {"type": "SphereCollider", "radius": 0.3},
+                      {"type": "ContactRecorder"}]}]})");
+  for (int other = 0; other < 32; ++other) {
+    EXPECT_TRUE(wk::Physics::GetIgnoreLayerCollision(20, other)) << other;
+    EXPECT_TRUE(wk::Physics::GetIgnoreLayerCollision(other, 20)) << other;
+  }
+  EXPECT_FALSE(wk::Physics::GetIgnoreLayerCollision(0, 9));
+  wk::Entity* w = tw.Find("Walker");
+  for (int k = 1; k <= 80; ++k) {
+    w->transform().set_position({-4.05f + 0.1f * float(k), 1, 0});
+    tw.Frames(1, kStep);
+  }
+  for (const char* name : {"Region", "Shelf", "Walker", "Stone"}) {
+    EXPECT_TRUE(Get<ContactRecorder>(tw, name)->events.empty()) << name;
+  }
+  EXPECT_LT(tw.Find("Stone")->transform().position().y, -2);  // through the shelf
+  wk::RaycastHit hit;
+  ASSERT_TRUE(wk::Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit, 10, 1u << 20, true));
+  EXPECT_EQ(hit.entity, tw.Find("Region"));
+  ASSERT_TRUE(wk::Physics::Raycast({5, 5, 0}, {0, -1, 0}, hit, 10, 1u << 20));
+  EXPECT_EQ(hit.entity, tw.Find("Shelf"));
+}
+
 TEST_F(Contacts, StaysGoOnWhileTheBodySleeps) {
   TestWorld tw;
   tw.Load(std::string(R"({"entities": [)") + kFloor + R"(,
