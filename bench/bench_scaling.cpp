@@ -2,18 +2,26 @@
 //
 // The game side is the "game" scene in free play (mission level 0) with N stand-in animals added:
 // a capsule rigid body on the animals' layer that walks on the terrain and idles in turns, with a
-// searcher trigger on the searchers' layer following it. The bare side is a plain Bullet world
-// built in the same run from the same scene: the same heightfield, every collider of the scene
-// that belongs to no body (props, food, water, zones) as a plain static object, the player's
-// compound capsule with its two triggers, and the same N capsules with their searchers walked the
-// same way. Both step 0.02 s; the game runs frames of 1/60 s as the headless runner does.
+// searcher trigger on the searchers' layer following it. Two worlds hold them:
+//   - "none": the spawner is stopped as the scene loads, so the N stand-ins (and the player) are
+//     the only bodies: free play with N animal-sized bodies, the figure against bare Bullet;
+//   - "own": the spawner runs as in free play and brings out the world's own animals one by one
+//     while the clock runs (about twenty in the first ten seconds), N stand-ins beside them.
+// The bare side is a plain Bullet world built in the same run from the same scene: the same
+// heightfield, every collider of the scene that belongs to no body (props, food, water, zones) as
+// a plain static object, the player's compound capsule with its two triggers, and the same N
+// capsules with their searchers walked the same way (never the world's own animals). Both step
+// 0.02 s; the game runs frames of 1/60 s as the headless runner does.
 //
-//   bench_scaling                       the table: 0, 10, 30, 60 bodies, both sides in turn,
-//                                       median of --runs runs (5) of --seconds game seconds (20)
-//   bench_scaling --mode game|bare --bodies N [--seconds S]
-//                                       one side once (for timing whole processes side by side)
+//   bench_scaling                       the table: 0, 10, 30, 60 bodies, both sides in turn, for
+//                                       each world, median of --runs runs (5) of --seconds game
+//                                       seconds (20); --world none|own for one world's rows only
+//   bench_scaling --mode game|bare --bodies N [--seconds S] [--world own|none]
+//                                       one side once (for timing whole processes side by side;
+//                                       the world is "own" unless told, as before "none" came)
 //
-// Game seconds per wall second are printed for each side ("x real time") with their ratio.
+// Game seconds per wall second are printed for each side ("x real time") with their ratio, and
+// the game side's rigid bodies when its clock starts and stops.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -26,6 +34,7 @@
 
 #include "BenchBullet.h"
 #include "BenchSupport.h"
+#include "animals/BotController.h"
 #include "core/StaticData.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
@@ -99,7 +108,9 @@ struct GameSide {
   TestWorld tw;
   const wk::Heightfield* ground = nullptr;
 
-  bool Load(int bodies) {
+  int BodyCount() { return int(tw.world().FindObjectsOfType<wk::Rigidbody>().size()); }
+
+  bool Load(int bodies, bool own_animals) {
     static bool registered = false;
     if (!registered) {
       wk::TypeRegistry::Get().Add<BenchAnimal>("BenchAnimal");
@@ -107,6 +118,8 @@ struct GameSide {
     }
     StaticData::MissionLevel = 0;
     if (!tw.world().LoadSceneNow("game").ok()) return false;
+    if (!own_animals)
+      if (BotController* bot = BotController::Instance()) bot->StopRoutine("cr_SpawnCD");
     auto* terrain = tw.world().FindObjectOfType<wk::TerrainCollider>();
     if (!terrain) return false;
     ground = &terrain->heightfield();
@@ -297,14 +310,22 @@ struct BareSide {
   }
 };
 
+// Rigid bodies in the game world when its clock started and stopped.
+struct Held {
+  int first = 0, last = 0;
+};
+
 // Game seconds per wall second of one side, set-up excluded; 0 when the scene does not load.
-double Measure(bool game, int bodies, float seconds) {
+double Measure(bool game, int bodies, float seconds, bool own_animals, Held* held = nullptr) {
   GameSide g;
-  if (!g.Load(bodies)) return 0;
+  if (!g.Load(bodies, own_animals)) return 0;
   if (game) {
+    const int first = g.BodyCount();
     const auto t0 = std::chrono::steady_clock::now();
     g.Run(seconds);
-    return seconds / Seconds(t0, std::chrono::steady_clock::now());
+    const double x = seconds / Seconds(t0, std::chrono::steady_clock::now());
+    if (held) *held = {first, g.BodyCount()};
+    return x;
   }
   BareSide b;
   b.Build(g.tw.world(), *g.ground, bodies);
@@ -317,12 +338,16 @@ double Measure(bool game, int bodies, float seconds) {
 
 int main(int argc, char** argv) {
   bench::Options opt;
-  if (!opt.Parse(argc, argv, {"--mode", "--bodies", "--seconds", "--runs"})) return 2;
-  const std::string mode = opt.Get("--mode");
+  if (!opt.Parse(argc, argv, {"--mode", "--bodies", "--seconds", "--runs", "--world"})) return 2;
+  const std::string mode = opt.Get("--mode"), world = opt.Get("--world");
   const int bodies = opt.Int("--bodies", -1), runs = opt.Int("--runs", 5);
   const float seconds = opt.Float("--seconds", 20);
   if (!(seconds > 0) || runs < 1) {
     std::fprintf(stderr, "--seconds and --runs must be positive\n");
+    return 2;
+  }
+  if (!world.empty() && world != "own" && world != "none") {
+    std::fprintf(stderr, "--world is own or none\n");
     return 2;
   }
   if (!mode.empty()) {
@@ -330,23 +355,45 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "--mode game|bare needs --bodies N\n");
       return 2;
     }
-    const double x = Measure(mode == "game", bodies, seconds);
-    std::printf("%s %d bodies: %.1fx real time\n", mode.c_str(), bodies, x);
+    const bool own = world != "none";
+    Held held;
+    const double x = Measure(mode == "game", bodies, seconds, own, &held);
+    if (mode == "game")
+      std::printf("game %d bodies (world %s, %d..%d rigid bodies): %.1fx real time\n", bodies,
+                  own ? "own" : "none", held.first, held.last, x);
+    else
+      std::printf("bare %d bodies: %.1fx real time\n", bodies, x);
     return x > 0 ? 0 : 1;
   }
-  std::printf("bodies  game x real time  bare Bullet x real time  cost ratio game/bare\n");
-  for (int n : {0, 10, 30, 60}) {
-    std::vector<double> game, bare;
-    for (int r = 0; r < runs; ++r) {
-      game.push_back(Measure(true, n, seconds));
-      bare.push_back(Measure(false, n, seconds));
+  // The bare side is the same for both worlds: measured once per size.
+  const int sizes[] = {0, 10, 30, 60};
+  double bare_median[4] = {};
+  for (const bool own : {false, true}) {
+    if (!world.empty() && own != (world == "own")) continue;
+    std::printf(own ? "world own: the spawner's animals come out while measured, N stand-ins "
+                      "beside them (bare: the N stand-ins only)\n"
+                    : "world none: the spawner stopped, the N stand-ins are the only animals\n");
+    std::printf(
+        "bodies  game rigid bodies  game x real time  bare Bullet x real time  "
+        "cost ratio game/bare\n");
+    for (int i = 0; i < 4; ++i) {
+      const int n = sizes[i];
+      std::vector<double> game, bare;
+      Held held;
+      for (int r = 0; r < runs; ++r) {
+        game.push_back(Measure(true, n, seconds, own, &held));
+        if (bare_median[i] == 0) bare.push_back(Measure(false, n, seconds, own));
+      }
+      if (bare_median[i] == 0) bare_median[i] = Median(bare);
+      const double g = Median(game), b = bare_median[i];
+      if (g <= 0 || b <= 0) {
+        std::fprintf(stderr, "the game scene does not load\n");
+        return 1;
+      }
+      char count[32];
+      std::snprintf(count, sizeof count, "%d..%d", held.first, held.last);
+      std::printf("%6d  %17s  %16.1f  %23.1f  %20.2f\n", n, count, g, b, b / g);
     }
-    const double g = Median(game), b = Median(bare);
-    if (g <= 0 || b <= 0) {
-      std::fprintf(stderr, "the game scene does not load\n");
-      return 1;
-    }
-    std::printf("%6d  %16.1f  %23.1f  %20.2f\n", n, g, b, b / g);
   }
   return 0;
 }
