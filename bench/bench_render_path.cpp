@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   const bench::PathFlight flight;
   std::vector<double> ms;
   long long draws = 0, triangles = 0, instances = 0, shadow_triangles = 0, terrain_triangles = 0,
-            percent = 0;
+            tap_triangles = 0, percent = 0;
   // Where a frame's time goes: the game's own frame, building and sending the draws, and the
   // present (which waits for the rasteriser to finish the frame).
   double game_ms = 0, draw_ms = 0, present_ms = 0;
@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
       instances += window.stats().instances;
       shadow_triangles += window.stats().shadow_triangles;
       terrain_triangles += window.stats().terrain_triangles;
+      tap_triangles += window.stats().tap_triangles;
       percent += window.stats().render_percent;
       max_draws = std::max(max_draws, window.stats().draw_calls);
       max_triangles = std::max(max_triangles, window.stats().triangles);
@@ -125,19 +126,20 @@ int main(int argc, char** argv) {
   std::printf("mean ms per frame: game %.2f, draw %.2f, present %.2f\n", game_ms / n, draw_ms / n,
               present_ms / n);
   std::printf(
-      "per frame: instances %.0f; triangles into the shadow map %.0f, of the terrain %.0f; the "
-      "world drawn at %.0f %% of the window's size\n",
+      "per frame: instances %.0f; triangles into the shadow map %.0f, of the terrain %.0f, with "
+      "the shadow tap %.0f; the world drawn at %.0f %% of the window's size\n",
       double(instances) / n, double(shadow_triangles) / n, double(terrain_triangles) / n,
-      double(percent) / n);
+      double(tap_triangles) / n, double(percent) / n);
   std::printf(
       "{\"frames\":%zu,\"width\":%d,\"height\":%d,\"median_fps\":%.1f,\"low_1pct_fps\":%.1f,"
       "\"draw_calls\":%.1f,\"max_draw_calls\":%d,\"triangles\":%.0f,\"max_triangles\":%d,"
       "\"instances\":%.0f,\"shadow_triangles\":%.0f,\"terrain_triangles\":%.0f,"
-      "\"render_percent\":%.1f,"
+      "\"tap_triangles\":%.0f,\"render_percent\":%.1f,"
       "\"game_ms\":%.2f,\"draw_ms\":%.2f,\"present_ms\":%.2f}\n",
       ms.size(), width, height, median_fps, low_fps, double(draws) / n, max_draws,
       double(triangles) / n, max_triangles, double(instances) / n, double(shadow_triangles) / n,
-      double(terrain_triangles) / n, double(percent) / n, game_ms / n, draw_ms / n, present_ms / n);
+      double(terrain_triangles) / n, double(tap_triangles) / n, double(percent) / n, game_ms / n,
+      draw_ms / n, present_ms / n);
 
   if (!shots.empty()) {
     for (const View& v : kViews) {

@@ -103,6 +103,16 @@ std::vector<MeshData> TerrainChunks(const Heightfield& field, const TerrainPalet
 int TerrainChunkCount(const Heightfield& field, int chunk_cells, int max_cells = 256);
 MeshData TerrainChunk(const Heightfield& field, const TerrainPalette& palette, float water_level,
                       int chunk_cells, int max_cells, int detail_step, float skirt, int index);
+// How chunk `index` of TerrainChunks lays out its triangles: `columns` × `rows` cells, two
+// triangles a cell, row by row from its lowest z (a row runs along x), then its skirt. Row k spans
+// z from row_z0 + k × row_depth, the last one ending at row_z1. All zero for an index out of range.
+struct TerrainChunkLayout {
+  int columns = 0, rows = 0;
+  float row_z0 = 0, row_depth = 0, row_z1 = 0;
+  int row_triangles() const { return 2 * columns; }
+};
+TerrainChunkLayout TerrainChunkLayoutOf(const Heightfield& field, int chunk_cells, int max_cells,
+                                        int detail_step, int index);
 // The sample step TerrainMesh uses for a grid of that many samples.
 int TerrainStride(int columns, int rows, int max_cells);
 

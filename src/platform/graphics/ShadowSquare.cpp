@@ -1,5 +1,6 @@
 #include "platform/graphics/ShadowSquare.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -66,6 +67,25 @@ bool BoxInShadowSquare(const ShadowSquare& q, const Vec3& lo, const Vec3& hi) {
     b = glm::max(b, p);
   }
   return a.x < q.half && b.x > -q.half && a.y < q.half && b.y > -q.half;
+}
+
+RowSpan RowsInShadowSquare(const ShadowSquare& q, const Vec3& lo, const Vec3& hi, int rows,
+                           float depth) {
+  RowSpan span;
+  if (!q.valid || rows <= 0 || !BoxInShadowSquare(q, lo, hi)) return span;
+  // The square's shadow on the ground is convex, so the rows that meet it are one run.
+  auto meets = [&](int k) {
+    const float z0 = lo.z + float(k) * depth;
+    const float z1 = k == rows - 1 ? hi.z : std::min(z0 + depth, hi.z);
+    return BoxInShadowSquare(q, Vec3(lo.x, lo.y, z0), Vec3(hi.x, hi.y, z1));
+  };
+  int first = 0;
+  while (first < rows && !meets(first)) ++first;
+  int end = rows;
+  while (end > first && !meets(end - 1)) --end;
+  span.first = first;
+  span.end = end;
+  return span;
 }
 
 }  // namespace wk

@@ -35,4 +35,13 @@ bool SphereInShadowSquare(const ShadowSquare& square, const Vec3& centre, float 
                           bool caster);
 bool BoxInShadowSquare(const ShadowSquare& square, const Vec3& lo, const Vec3& hi);
 
+// A box cut across z into `rows` rows, row k from lo.z + k × depth (the last one ending at hi.z):
+// the rows [first, end) that meet the square. Those are drawn with the shadow tap, the rest of a
+// large piece of ground without it. Empty (first == end) when none does.
+struct RowSpan {
+  int first = 0, end = 0;
+};
+RowSpan RowsInShadowSquare(const ShadowSquare& square, const Vec3& lo, const Vec3& hi, int rows,
+                           float depth);
+
 }  // namespace wk

@@ -177,6 +177,28 @@ MeshData TerrainChunk(const Heightfield& f, const TerrainPalette& palette, float
                     size_t(std::max(detail_step, 1)), skirt);
 }
 
+TerrainChunkLayout TerrainChunkLayoutOf(const Heightfield& f, int chunk_cells, int max_cells,
+                                        int detail_step, int index) {
+  TerrainChunkLayout out;
+  if (f.empty() || index < 0) return out;
+  const int stride = TerrainStride(f.columns, f.rows, max_cells);
+  const std::vector<int> cs = SampleIndices(f.columns, stride);
+  const std::vector<int> rs = SampleIndices(f.rows, stride);
+  const size_t step = size_t(std::max(chunk_cells, 1));
+  const size_t across = (cs.size() - 1 + step - 1) / step;
+  const size_t i = size_t(index) % across * step, j = size_t(index) / across * step;
+  if (j + 1 >= rs.size()) return out;
+  const size_t i1 = std::min(i + step, cs.size() - 1), j1 = std::min(j + step, rs.size() - 1);
+  // As BuildCells thins them: every detail_step-th sample, and always the chunk's last one.
+  const size_t thin = size_t(std::max(detail_step, 1));
+  out.columns = int((i1 - i + thin - 1) / thin);
+  out.rows = int((j1 - j + thin - 1) / thin);
+  out.row_z0 = f.origin.z + float(rs[j]) * f.cell_size;
+  out.row_depth = float(thin) * float(stride) * f.cell_size;
+  out.row_z1 = f.origin.z + float(rs[j1]) * f.cell_size;
+  return out;
+}
+
 std::vector<MeshData> TerrainChunks(const Heightfield& f, const TerrainPalette& palette,
                                     float water_level, int chunk_cells, int max_cells,
                                     int detail_step, float skirt) {

@@ -14,6 +14,8 @@ struct RenderStats {
   int shadow_instances = 0;
   int shadow_triangles = 0;
   int terrain_triangles = 0;
+  // Of triangles: those drawn with the shadow map's tap (the part of the world inside its square).
+  int tap_triangles = 0;
   // The share of the framebuffer's width and height the world was drawn at.
   int render_percent = 100;
 };

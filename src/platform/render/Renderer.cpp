@@ -505,15 +505,16 @@ Renderer::GpuMesh& Renderer::ShapeMesh(int key) {
   return shapes_.emplace(key, Upload(data)).first->second;
 }
 
-void Renderer::DrawInstances(const GpuMesh& mesh, const std::vector<Instance>& list) {
-  if (list.empty() || !mesh.vao) return;
+void Renderer::DrawInstances(const GpuMesh& mesh, const std::vector<Instance>& list, int first,
+                             int count) {
+  if (count < 0) count = mesh.triangles - first;
+  if (list.empty() || !mesh.vao || count <= 0) return;
   glBindVertexArray(mesh.vao);
   glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
   const size_t bytes = list.size() * sizeof(Instance);
-  // Orphan and refill: the driver hands out fresh storage instead of waiting on the last draw.
-  if (bytes > instance_capacity_) instance_capacity_ = std::max(bytes, instance_capacity_ * 2);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instance_capacity_), nullptr, GL_STREAM_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), list.data());
+  // Fresh storage of just this draw's size: the driver need not wait on the last draw, and a
+  // one-instance draw (a terrain chunk) does not take storage for the largest list of the frame.
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), list.data(), GL_STREAM_DRAW);
   const GLsizei stride = sizeof(Instance);
   for (int i = 0; i < 4; ++i)
     glVertexAttribPointer(GLuint(3 + i), 4, GL_FLOAT, GL_FALSE, stride,
@@ -525,11 +526,14 @@ void Renderer::DrawInstances(const GpuMesh& mesh, const std::vector<Instance>& l
                         reinterpret_cast<void*>(offsetof(Instance, color)));
   glVertexAttribPointer(11, 1, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<void*>(offsetof(Instance, emissive)));
-  glDrawElementsInstanced(GL_TRIANGLES, mesh.index_count, mesh.index_type, nullptr,
+  const size_t index_bytes = mesh.index_type == GL_UNSIGNED_SHORT ? 2 : 4;
+  const bool all = first == 0 && count == mesh.triangles;
+  glDrawElementsInstanced(GL_TRIANGLES, all ? mesh.index_count : GLsizei(count) * 3,
+                          mesh.index_type, reinterpret_cast<void*>(size_t(first) * 3 * index_bytes),
                           GLsizei(list.size()));
   ++stats_.draw_calls;
   stats_.instances += int(list.size());
-  stats_.triangles += mesh.triangles * int(list.size());
+  stats_.triangles += count * int(list.size());
 }
 
 void Renderer::SetupLighting(GlProgram& p, const SceneDrawList& s) {
@@ -687,6 +691,9 @@ void Renderer::PrepareTerrains(const SceneDrawList& s) {
             wk::TerrainChunk(f, t.palette, water, t.chunk_cells, 256, 1, kTerrainSkirt, int(k));
         t.chunks[k].lo = m.bounds_min;
         t.chunks[k].hi = m.bounds_max;
+        for (int level = 0; level < 3; ++level)
+          t.chunks[k].layout[level] =
+              TerrainChunkLayoutOf(f, t.chunk_cells, 256, 1 << level, int(k));
       }
       // Its heights for the water's shallows and shore, one texel per grid point.
       glGenTextures(1, &t.heights);
@@ -747,7 +754,14 @@ void Renderer::PrepareTerrains(const SceneDrawList& s) {
       }
       c.drawn[level] = frame_;
       piece.mesh = &c.levels[level];
-      piece.shadowed = shadow_drawn_ && BoxInShadowSquare(shadow_squares_[shadow_read_], lo, hi);
+      // A chunk is far larger than the square: only its rows that meet the square take the tap.
+      const TerrainChunkLayout& rows = c.layout[level];
+      piece.row_triangles = rows.row_triangles();
+      piece.tap = RowSpan{};
+      if (shadow_drawn_)
+        piece.tap = RowsInShadowSquare(
+            shadow_squares_[shadow_read_], Vec3(lo.x, lo.y, rows.row_z0 + shift.z),
+            Vec3(hi.x, hi.y, rows.row_z1 + shift.z), rows.rows, rows.row_depth);
       terrain_pieces_.push_back(piece);
     }
   }
@@ -762,13 +776,21 @@ void Renderer::PrepareTerrains(const SceneDrawList& s) {
 }
 
 void Renderer::DrawTerrainPieces(bool shadowed) {
+  const int before = stats_.triangles;
   for (const TerrainPiece& p : terrain_pieces_) {
-    if (p.shadowed != shadowed) continue;
+    const int tap_first = p.tap.first * p.row_triangles, tap_end = p.tap.end * p.row_triangles;
+    if (shadowed && tap_end == tap_first) continue;
     scratch_.clear();
     scratch_.push_back(p.instance);
-    DrawInstances(*p.mesh, scratch_);
-    stats_.terrain_triangles += p.mesh->triangles;
+    if (shadowed) {
+      DrawInstances(*p.mesh, scratch_, tap_first, tap_end - tap_first);
+    } else {
+      // The rows before the tapped ones, then those after them with the skirt.
+      DrawInstances(*p.mesh, scratch_, 0, tap_first);
+      DrawInstances(*p.mesh, scratch_, tap_end);
+    }
   }
+  stats_.terrain_triangles += stats_.triangles - before;
 }
 
 void Renderer::DrawShadows(const SceneDrawList& s) {
@@ -1028,11 +1050,13 @@ void Renderer::RenderWorld(const SceneDrawList& s, int width, int height, float 
   DrawTerrainPieces(false);
   glFlush();
   if (shadow_drawn_) {
+    const int before = stats_.triangles;
     lit_.Use();
     SetupLighting(lit_, s);
     DrawShapeList(s.opaque, Pick::Shadowed);
     DrawTerrainPieces(true);
     glFlush();
+    stats_.tap_triangles = stats_.triangles - before;
   }
 
   // The sky last among the opaque things, on the far plane behind the depth test: it shades only

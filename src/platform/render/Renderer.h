@@ -50,9 +50,10 @@ class Renderer {
     int triangles = 0;
   };
   struct TerrainChunk {
-    GpuMesh levels[3];  // every sample, every 2nd, every 4th
-    int drawn[3] = {};  // the frame each level was last drawn
-    Vec3 lo{0}, hi{0};  // bounds where it was built
+    GpuMesh levels[3];             // every sample, every 2nd, every 4th
+    int drawn[3] = {};             // the frame each level was last drawn
+    Vec3 lo{0}, hi{0};             // bounds where it was built
+    TerrainChunkLayout layout[3];  // each level's rows of triangles
   };
   struct TerrainEntry {
     std::vector<TerrainChunk> chunks;
@@ -72,10 +73,13 @@ class Renderer {
     float color[4];
     float emissive;
   };
+  // A chunk's level drawn this frame. Its rows [tap.first, tap.end) meet the shadow map's square
+  // and are drawn with the shadow tap; the other rows and the skirt without it.
   struct TerrainPiece {
     const GpuMesh* mesh = nullptr;
     Instance instance;
-    bool shadowed = false;
+    int row_triangles = 0;
+    RowSpan tap;
   };
 
   void RenderWorld(const SceneDrawList& scene, int width, int height, float time);
@@ -94,7 +98,9 @@ class Renderer {
   void Release(GpuMesh& m);
   GpuMesh& ShapeMesh(int key);
   void SetupLighting(GlProgram& p, const SceneDrawList& s);
-  void DrawInstances(const GpuMesh& mesh, const std::vector<Instance>& list);
+  // The mesh's triangles [first, first + count) of each instance; all of them by default.
+  void DrawInstances(const GpuMesh& mesh, const std::vector<Instance>& list, int first = 0,
+                     int count = -1);
   // Which shapes of a list a draw takes: all of them grouped by mesh, all in the list's own order
   // (transparent ones, far to near), those that meet the shadow map's square or those that do
   // not, or the shadow casters that throw a shadow into it (the shadow pass).
@@ -105,7 +111,7 @@ class Renderer {
   bool DrawShadowMap(const SceneDrawList& s);
   void DrawSky(const SceneDrawList& s);
   // Builds what the terrains need and picks each visible chunk's level; the chunks are then drawn
-  // in two goes, those under the shadow map's square and the rest.
+  // in two goes, the rows under the shadow map's square and the rest.
   void PrepareTerrains(const SceneDrawList& s);
   void DrawTerrainPieces(bool shadowed);
   void ReleaseTerrain(TerrainEntry& t);
@@ -146,7 +152,6 @@ class Renderer {
   std::map<int, GpuMesh> shapes_;
   GpuMesh disc_, water_quad_, particle_quad_;
   GLuint instance_vbo_ = 0;
-  size_t instance_capacity_ = 0;
   GLuint particle_vbo_ = 0;
   bool particle_failed_ = false;  // its program does not build: particles are not drawn
   size_t particle_capacity_ = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <tuple>
@@ -203,6 +204,53 @@ TEST_P(TerrainChunking, ChunksTogetherAreTheWholeMesh) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerrainChunking, testing::Values(1, 8, 11, 64));
+
+// What the renderer reads of a chunk's layout holds for the mesh TerrainChunk builds: its first
+// triangles are the rows of cells, row by row, each within its z span, and the skirt comes after
+// them; on grids that divide evenly and not, with and without sampling, at every level.
+struct LayoutCase {
+  int columns, rows, max_cells, chunk_cells, detail_step;
+};
+
+class TerrainLayout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(TerrainLayout, RowsOfTrianglesComeFirstInOrder) {
+  const LayoutCase& c = GetParam();
+  const wk::Heightfield f = Hills(c.columns, c.rows, 1.5f);
+  const int count = wk::TerrainChunkCount(f, c.chunk_cells, c.max_cells);
+  ASSERT_GT(count, 0);
+  for (int k = 0; k < count; ++k) {
+    const wk::TerrainChunkLayout l =
+        wk::TerrainChunkLayoutOf(f, c.chunk_cells, c.max_cells, c.detail_step, k);
+    const wk::MeshData bare = wk::TerrainChunk(f, wk::TerrainPalette{}, 1.0f, c.chunk_cells,
+                                               c.max_cells, c.detail_step, 0, k);
+    const wk::MeshData skirted = wk::TerrainChunk(f, wk::TerrainPalette{}, 1.0f, c.chunk_cells,
+                                                  c.max_cells, c.detail_step, 3, k);
+    ASSERT_EQ(bare.triangle_count(), size_t(l.rows * l.row_triangles())) << "chunk " << k;
+    ASSERT_GT(skirted.triangle_count(), bare.triangle_count());
+    EXPECT_NEAR(l.row_z0, bare.bounds_min.z, 1e-3f);
+    EXPECT_NEAR(l.row_z1, bare.bounds_max.z, 1e-3f);
+    for (size_t t = 0; t < bare.triangle_count(); ++t) {
+      const int row = int(t) / l.row_triangles();
+      const float z0 = l.row_z0 + float(row) * l.row_depth;
+      const float z1 = std::min(z0 + l.row_depth, l.row_z1);
+      for (int corner = 0; corner < 3; ++corner) {
+        const uint32_t i = bare.indices[t * 3 + size_t(corner)];
+        EXPECT_EQ(skirted.indices[t * 3 + size_t(corner)], i);
+        const float z = bare.vertices[i].position.z;
+        EXPECT_GE(z, z0 - 1e-3f) << "chunk " << k << " triangle " << t;
+        EXPECT_LE(z, z1 + 1e-3f) << "chunk " << k << " triangle " << t;
+      }
+    }
+  }
+  EXPECT_EQ(wk::TerrainChunkLayoutOf(f, c.chunk_cells, c.max_cells, c.detail_step, count).rows, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grids, TerrainLayout,
+    testing::Values(LayoutCase{41, 23, 256, 8, 1}, LayoutCase{41, 23, 256, 8, 2},
+                    LayoutCase{41, 23, 256, 11, 4}, LayoutCase{41, 23, 256, 64, 1},
+                    LayoutCase{301, 151, 128, 32, 1}, LayoutCase{301, 151, 128, 32, 4}));
 
 TEST(TerrainMesh, RegionsColourTheGroundAndUnknownOnesFallBackToGrass) {
   wk::Heightfield f;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/graphics/ShadowSquare.h"
 
 namespace {
@@ -80,6 +82,58 @@ TEST(ShadowSquare, BoxesMeetTheSquareAsTheSunSeesThem) {
   // A sphere is taken by its reach: a big one just outside the square still meets it.
   EXPECT_FALSE(wk::SphereInShadowSquare(q, {0, 0, 80}, 1, false));
   EXPECT_TRUE(wk::SphereInShadowSquare(q, {0, 0, 80}, 60, false));
+}
+
+// Ground cut into rows along z: the rows that take the shadow tap are exactly those whose own box
+// meets the square, as one run, for pieces of ground under, beside, beyond and inside the square.
+struct RowsCase {
+  const char* what;
+  Vec3 lo, hi;
+  int rows;
+  const char* expect;  // "none", "all" or "some"
+};
+
+class ShadowedRows : public testing::TestWithParam<RowsCase> {};
+
+TEST_P(ShadowedRows, AreTheRowsWhoseBoxesMeetTheSquare) {
+  const RowsCase& c = GetParam();
+  const ShadowSquare q = At({0, 2, 0});
+  const float depth = (c.hi.z - c.lo.z) / float(c.rows);
+  const wk::RowSpan span = wk::RowsInShadowSquare(q, c.lo, c.hi, c.rows, depth);
+  ASSERT_LE(0, span.first);
+  ASSERT_LE(span.first, span.end);
+  ASSERT_LE(span.end, c.rows);
+  for (int k = 0; k < c.rows; ++k) {
+    const float z0 = c.lo.z + float(k) * depth;
+    const bool meets = wk::BoxInShadowSquare(q, {c.lo.x, c.lo.y, z0}, {c.hi.x, c.hi.y, z0 + depth});
+    EXPECT_EQ(meets, k >= span.first && k < span.end) << c.what << ", row " << k;
+  }
+  const std::string expect = c.expect;
+  if (expect == "none") {
+    EXPECT_EQ(span.first, span.end) << c.what;
+  }
+  if (expect == "all") {
+    EXPECT_EQ(span.end - span.first, c.rows) << c.what;
+  }
+  if (expect == "some") {
+    EXPECT_GT(span.end - span.first, 0) << c.what;
+    EXPECT_LT(span.end - span.first, c.rows) << c.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, ShadowedRows,
+    testing::Values(RowsCase{"a chunk under the camera", {-64, -5, -64}, {64, 20, 64}, 32, "some"},
+                    RowsCase{"a chunk ahead", {-64, -5, 20}, {64, 20, 148}, 32, "some"},
+                    RowsCase{"a chunk behind", {-64, -5, -192}, {64, 20, -64}, 32, "none"},
+                    RowsCase{"a chunk far off", {300, -5, 300}, {428, 20, 428}, 32, "none"},
+                    RowsCase{"a patch inside the square", {-2, 0, 6}, {2, 1, 10}, 4, "all"},
+                    RowsCase{"one row", {-64, -5, -64}, {64, 20, 64}, 1, "all"}));
+
+TEST(ShadowedRows, NoneWithoutASquareOrRows) {
+  EXPECT_EQ(wk::RowsInShadowSquare(ShadowSquare{}, Vec3(-64), Vec3(64), 32, 4).end, 0);
+  const wk::RowSpan none = wk::RowsInShadowSquare(At({0, 2, 0}), Vec3(-64), Vec3(64), 0, 4);
+  EXPECT_EQ(none.first, none.end);
 }
 
 }  // namespace
