@@ -21,7 +21,8 @@
 //                                  map all along (filling included), as in play, where the
 //                                  animals it passed stay behind until 300 m. One side (--mode)
 //                                  also prints how far from the player the animals were while
-//                                  measured.
+//                                  measured, at which pace, and how many of their bodies were
+//                                  awake (solved by Bullet) rather than asleep or carried.
 //
 // It also counts heap allocations in 300 frames of steady play (goal: none).
 #include <algorithm>
@@ -78,6 +79,8 @@ struct Spread {
   double game_seconds = 0;  // what the game clock really ran (a dead player stops it)
   long levels[kPaceLevels] = {};
   long carried = 0;
+  long awake[kPaceLevels][2] = {};  // dynamic bodies awake, by level and idle/walking
+  long count[kPaceLevels][2] = {};
   void Print() const {
     std::printf("game time run: %.2f s\n", game_seconds);
     if (total == 0) return;
@@ -85,6 +88,11 @@ struct Spread {
     for (int i = 0; i < kPaceLevels; ++i)
       std::printf(" %d: %.0f%%", i, 100.0 * double(levels[i]) / double(total));
     std::printf(", carried along the ground %.0f%%\n", 100.0 * double(carried) / double(total));
+    std::printf("bodies awake (of the animals at that level, idle / walking):");
+    for (int i = 0; i < kPaceLevels; ++i)
+      for (int w = 0; w < 2; ++w)
+        std::printf(" %d%s %ld/%ld", i, w ? "w" : "i", awake[i][w], count[i][w]);
+    std::printf("\n");
     std::printf("animals by distance from the player (%ld samples):", total);
     for (int i = 0; i < kBins; ++i) {
       if (i < kBins - 1)
@@ -161,9 +169,14 @@ struct GameSide {
     for (const BotController::NPCNode* n : bot->objects_spawned) {
       const wk::Vec3 d = n->position() - at;
       spread.Add(std::sqrt(d.x * d.x + d.z * d.z));
-      if (const NPCBehaviour* npc = n->NPC()) {
-        ++spread.levels[std::clamp(npc->PaceLevel(), 0, kPaceLevels - 1)];
+      if (NPCBehaviour* npc = n->NPC()) {
+        const int level = std::clamp(npc->PaceLevel(), 0, kPaceLevels - 1);
+        ++spread.levels[level];
         spread.carried += npc->Carried() ? 1 : 0;
+        const int walking = npc->speed != 0 ? 1 : 0;
+        ++spread.count[level][walking];
+        if (wk::Rigidbody* b = npc->rb())
+          if (!b->is_kinematic && !b->IsSleeping()) ++spread.awake[level][walking];
       }
     }
   }
