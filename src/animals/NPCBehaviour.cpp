@@ -237,6 +237,7 @@ void NPCBehaviour::Init() {
   if (wk::Rigidbody* b = rb()) b->set_is_kinematic(false);
   // Back at full pace.
   carried_ = false;
+  walking_ = false;
   pace_level_ = pace_count_ = 0;
   pace_dt_ = 0;
   if (wk::Animator* a = anim.Get()) a->set_update_period(1);
@@ -247,6 +248,8 @@ namespace {
 constexpr uint32_t kStandOnMask = (1u << 0) | (1u << wk::Physics::kGroundLayer);
 // How far above an animal's back the top of a rock it was carried into may be.
 constexpr float kTallestRock = 3.0f;
+// A body falling faster than this (m/s) is not put to rest where it is.
+constexpr float kRestFallSpeed = 0.5f;
 }  // namespace
 
 bool NPCBehaviour::AtFullPace() const {
@@ -290,6 +293,13 @@ void NPCBehaviour::Carry(bool on) {
   }
 }
 
+void NPCBehaviour::Rest() {
+  wk::Rigidbody* b = rb();
+  // Still falling (off a ledge, down a steep bank): left to land first.
+  if (!b || b->is_kinematic || std::abs(b->velocity().y) > kRestFallSpeed) return;
+  b->Sleep();
+}
+
 wk::Vec3 NPCBehaviour::CarriedStep(const wk::Vec3& from, const wk::Vec3& move) const {
   wk::Vec3 to = from + wk::Vec3(move.x, 0, move.z);
   const BotController* bc = BotController::Instance();
@@ -327,7 +337,12 @@ void NPCBehaviour::FixedUpdate() {
   if (level != pace_level_) SetPaceLevel(level);
   // Only a walking body is carried: a standing one is left to fall asleep.
   const bool carry = speed != 0 && PaceOfLevel(pace_level_).carried;
+  const bool stopped = speed == 0 && walking_;
+  walking_ = speed != 0;
   if (carry != carried_) Carry(carry);
+  // Far off, one that stops walking rests at once, instead of being solved standing still for
+  // the two seconds a body takes to fall asleep on its own.
+  if (stopped && pace_level_ != 0) Rest();
   // Drawn every step whatever the pace, so the game's random numbers do not depend on how far off
   // the animals are.
   wk::Animator* a = anim.Get();

@@ -167,6 +167,8 @@ class NPCBehaviour : public Food, public IAnimal {
   bool AtFullPace() const;
   void SetPaceLevel(int level);
   void Carry(bool on);
+  // Puts the body to sleep where it stands, unless it is still falling.
+  void Rest();
   // Where a carried animal's step of `move` ends: on the ground, or where it stands when the step
   // would take it into a border wall.
   wk::Vec3 CarriedStep(const wk::Vec3& from, const wk::Vec3& move) const;
@@ -175,6 +177,7 @@ class NPCBehaviour : public Food, public IAnimal {
   int pace_count_ = 0;     // steps since the last update
   float pace_dt_ = 0;      // their time
   bool carried_ = false;   // the pace made the body kinematic
+  bool walking_ = false;   // it walked at the last step
   float carry_lift_ = 0;   // the entity's origin above the bottom of its collider
   float carry_reach_ = 0;  // the collider's reach across
 

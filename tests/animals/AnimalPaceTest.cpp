@@ -226,4 +226,47 @@ TEST_F(FarAnimalTest, AFarAnimalHitGoesBackToFullPaceAndItsDeathIsReported) {
   EXPECT_FALSE(again->rb()->is_kinematic || again->Carried());
 }
 
+// An animal that stops walking far off rests at once (its body asleep where it stands, on the
+// ground) instead of being solved standing still until it falls asleep on its own; near the
+// player it stops as always. Walking again, it sets off at its speed.
+struct RestCase {
+  const char* name;
+  float x, z;  // where the zebra walks, the player at the middle looking along +z
+  int level;
+  bool rests;
+};
+
+class FarAnimalRest : public FarAnimalTest, public ::testing::WithParamInterface<RestCase> {};
+
+TEST_P(FarAnimalRest, OneThatStopsFarOffRestsAtOnce) {
+  const RestCase& c = GetParam();
+  PlacePlayer(0, 0);
+  NPCBehaviour* npc = WalkingZebra(c.x, c.z);
+  ASSERT_NE(npc, nullptr);
+  Run(3.0);
+  ASSERT_EQ(npc->PaceLevel(), c.level);
+  npc->SetState(NPCBehaviour::States::Idle);
+  npc->StopRoutine("cr_StateTimer");
+  Run(0.05);
+  EXPECT_FALSE(npc->Carried());
+  EXPECT_FALSE(npc->rb()->is_kinematic);
+  EXPECT_EQ(npc->rb()->IsSleeping(), c.rests);
+  const wk::Vec3 p = npc->position();
+  EXPECT_NEAR(npc->bounds().min().y, Ground(p.x, p.z), 0.3f);
+
+  npc->SetState(NPCBehaviour::States::Walk);
+  npc->StopRoutine("cr_StateTimer");
+  npc->target_rotation = YawOnly({1, 0, 0});
+  npc->transform().set_rotation(npc->target_rotation);
+  Run(2.0);
+  EXPECT_NEAR(npc->position().x - p.x, 2 * npc->walk_speed, 0.5f);
+  EXPECT_NEAR(npc->bounds().min().y, Ground(npc->position().x, npc->position().z), 0.3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(FarAnimalTest, FarAnimalRest,
+                         ::testing::Values(RestCase{"CarriedBehind", -60, -100, 3, true},
+                                           RestCase{"InViewBeyond80m", -20, 100, 1, true},
+                                           RestCase{"Near", -10, 20, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
