@@ -250,6 +250,9 @@ constexpr uint32_t kStandOnMask = (1u << 0) | (1u << wk::Physics::kGroundLayer);
 constexpr float kTallestRock = 3.0f;
 // A body falling faster than this (m/s) is not put to rest where it is.
 constexpr float kRestFallSpeed = 0.5f;
+// How close to its heading an animal counts as facing it: the cosine of half the angle between
+// the rotations, about 0.16 degrees.
+constexpr float kFacing = 1.0f - 1e-6f;
 }  // namespace
 
 bool NPCBehaviour::AtFullPace() const {
@@ -365,10 +368,25 @@ void NPCBehaviour::FixedUpdate() {
 
 void NPCBehaviour::SimpleMove(float dt) {
   wk::Transform& t = trans();
-  t.set_rotation(glm::slerp(t.rotation(), target_rotation, std::min(dt * rotation_speed, 1.0f)));
-  if (speed == 0) return;
-  const wk::Vec3 move = t.forward() * (speed * dt);
-  t.set_position(carried_ ? CarriedStep(t.position(), move) : t.position() + move);
+  const wk::Quat now = t.rotation();
+  // Facing its way already, it is not turned again: one standing still writes nothing, so its
+  // body is left alone to rest.
+  const bool turning = std::abs(glm::dot(now, target_rotation)) < kFacing;
+  const wk::Quat q =
+      turning
+          ? glm::normalize(glm::slerp(now, target_rotation, std::min(dt * rotation_speed, 1.0f)))
+          : now;
+  if (speed == 0) {
+    if (turning) t.set_rotation(q);
+    return;
+  }
+  const wk::Vec3 from = t.position();
+  const wk::Vec3 move = (q * wk::kForward) * (speed * dt);
+  const wk::Vec3 to = carried_ ? CarriedStep(from, move) : from + move;
+  if (turning)
+    t.SetPositionAndRotation(to, q);
+  else
+    t.set_position(to);
 }
 
 void NPCBehaviour::BattleMove(float dt) {
