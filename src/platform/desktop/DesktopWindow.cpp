@@ -84,15 +84,14 @@ struct DesktopWindow::Impl {
   SceneDrawList scene;
   HudList hud_list;
   FocusPause focus;
-  // The software driver's compiler code, let go once the frames stop compiling (CodePages.h).
+  // Code that ran once (start-up, a scene's load, the software driver's code generator) need not
+  // stay resident: CodePages.h.
   CodeReleaseGate code_gate;
-  void ReleaseCompilerCode(bool with_driver = false) {
-    if (with_driver)
-      ReleaseCodePages({"libLLVM", "swrast_dri"});
-    else
-      ReleaseCodePages({"libLLVM"});
+  void ReleaseCode(std::initializer_list<std::string_view> libraries) {
+    ReleaseCodePages(libraries);
     code_gate.Released(ResidentBytes());
   }
+  int code_released_scene = -1;
   Uint64 last_counter = 0;
   bool mouse_down = false;
   std::map<SDL_FingerID, int> fingers;
@@ -327,11 +326,10 @@ bool DesktopWindow::Open(const WindowConfig& config) {
   // the scene loads into the heap after it.
   im.hud.EnsurePrograms();
   ReleaseShaderCompiler();
-  // Making the context and its first programs ran the driver's code generator, and on a start
-  // without stored programs its GLSL compiler: their code need not stay resident while the scene
-  // loads. (The software driver's rasteriser, in the same library, maps its pages again in the
-  // first frame; in play only the code generator's are let go, the rasteriser's are in use.)
-  im.ReleaseCompilerCode(/*with_driver=*/true);
+  // Starting ran the loader, SDL, the display's libraries and the GL driver (its code generator,
+  // and its GLSL compiler on a start without stored programs): that code need not stay resident
+  // while the scene loads. What the frames use maps again as they run it.
+  im.ReleaseCode({""});
   for (int i = 0; i < SDL_NumJoysticks(); ++i) im.OpenController(i);
   im.last_counter = 0;
   return true;
@@ -505,6 +503,11 @@ void DesktopWindow::Draw(World& world, float time) {
     }
   }
 
+  // The scene's load is done: so is its code (reading files, building entities).
+  if (im.code_released_scene != scene) {
+    im.code_released_scene = scene;
+    im.ReleaseCode({""});
+  }
   const Camera* camera = Camera::Main();
   im.collector.Collect(world, camera, size.x / size.y, im.scene);
   // The whole frame, start to start, steers the world's size under auto.
@@ -550,8 +553,9 @@ void DesktopWindow::Draw(World& world, float time) {
   }
   // A program first needed in play (the particles') may have woken the compiler.
   ReleaseShaderCompiler();
-  // The first frames, and any that meets a new shader state, run the driver's code generator.
-  if (im.code_gate.Due(ResidentBytes())) im.ReleaseCompilerCode();
+  // The first frames, and any that meets a new shader state, run the driver's code generator (the
+  // rest of the frame's code is in use every frame).
+  if (im.code_gate.Due(ResidentBytes())) im.ReleaseCode({"libLLVM"});
 }
 
 void DesktopWindow::Present() {

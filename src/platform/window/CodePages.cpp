@@ -82,7 +82,6 @@ void Close(Candidate& c, std::vector<CodeMapping>& out) {
 
 std::vector<CodeMapping> CleanCodeMappings(std::string_view smaps, std::string_view library) {
   std::vector<CodeMapping> found;
-  if (library.empty()) return found;
   Candidate c;
   while (!smaps.empty()) {
     const size_t eol = smaps.find('\n');

@@ -35,6 +35,18 @@ TEST(CodePages, TakesOnlyCleanExecutableMappingsOfTheLibrary) {
   EXPECT_EQ(found[1].path, "/usr/lib/libLLVM-14.so.1");
 }
 
+TEST(CodePages, NoNameTakesTheCleanCodeOfEveryFile) {
+  const std::string smaps =
+      Entry("55b579582000-55b579600000 r-xp 00000000 fe:00 11 /tmp/wildkin") + Entry(kText) +
+      Entry("7f185737d000-7f1857b9b000 r--p 0677c000 fe:00 332525 /usr/lib/libLLVM-15.so.1", 8292) +
+      Entry("7f1860000000-7f1860100000 r-xp 00000000 fe:00 4242 /usr/lib/dri/swrast_dri.so", 4) +
+      Entry("7f1861000000-7f1861100000 r-xp 00000000 00:00 0 ");
+  const std::vector<wk::CodeMapping> found = wk::CleanCodeMappings(smaps, "");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].path, "/tmp/wildkin");
+  EXPECT_EQ(found[1].path, "/usr/lib/libLLVM-15.so.1");
+}
+
 // Anything that may hold bytes of its own, or is no plain file's code, is left alone.
 struct Refused {
   const char* what;
@@ -71,7 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CodePages, EmptyOrBrokenTextFindsNothing) {
   EXPECT_TRUE(wk::CleanCodeMappings("", "libLLVM").empty());
-  EXPECT_TRUE(wk::CleanCodeMappings(Entry(kText), "").empty());
   EXPECT_TRUE(wk::CleanCodeMappings("zz-yy r-xp 0 0 1 /usr/lib/libLLVM.so\nPrivate_Dirty: 0 kB\n",
                                     "libLLVM")
                   .empty());
