@@ -1,5 +1,6 @@
 // How closely animals are kept up to date by their distance from the player and the camera's
-// view: the rule itself, and far animals in the shipped game scene.
+// view: the rule itself, and far animals in the shipped game scene. (This file is the test
+// program's one counting allocator.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
 #include "player/PlayerController.h"
+#include "support/CountAllocations.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -224,6 +226,65 @@ TEST_F(FarAnimalTest, AFarAnimalHitGoesBackToFullPaceAndItsDeathIsReported) {
   NPCBehaviour* again = WalkingZebra(0, -120);
   ASSERT_NE(again, nullptr);
   EXPECT_FALSE(again->rb()->is_kinematic || again->Carried());
+}
+
+// Animals change pace as the player turns toward them and away, comes near and goes off again:
+// their bodies go from solved to carried and back, and they stop (and rest) and set off again as
+// their own state timers say. None of those frames reaches the heap.
+TEST_F(FarAnimalTest, FramesInWhichAnimalsChangePaceAllocateNothing) {
+  PlacePlayer(0, 0);
+  std::vector<NPCBehaviour*> herd;
+  for (float x : {-30.0f, 0.0f, 30.0f}) {
+    NPCBehaviour* npc = WalkingZebra(x, -110);
+    ASSERT_NE(npc, nullptr);
+    npc->SetState(NPCBehaviour::States::Walk);  // its state timer runs from here
+    herd.push_back(npc);
+  }
+  int switches = 0, rests = 0;
+  std::vector<bool> carried(herd.size()), walking(herd.size(), true);
+  auto frames = [&](float seconds) {
+    for (int f = 0; f < int(seconds * 60); ++f) {
+      tw.Frames(1);
+      for (size_t i = 0; i < herd.size(); ++i) {
+        NPCBehaviour* npc = herd[i];
+        if (npc->Carried() != carried[i]) {
+          carried[i] = !carried[i];
+          ++switches;
+        }
+        if ((npc->speed != 0) != walking[i]) {
+          walking[i] = !walking[i];
+          if (!walking[i] && npc->PaceLevel() != 0) ++rests;
+        }
+      }
+    }
+  };
+  // Facing the herd 110 m off (bodies at every 2nd step), turned away (carried), standing next
+  // to it (every step) and gone off again.
+  const wk::Quat facing = YawOnly({0, 0, -1}), away = YawOnly({0, 0, 1});
+  auto round = [&] {
+    player->transform().set_rotation(facing);
+    frames(2.0f);
+    player->transform().set_rotation(away);
+    frames(2.0f);
+    const wk::Vec3 at = herd[1]->position();
+    PlacePlayer(at.x, at.z + 15);
+    frames(1.0f);
+    PlacePlayer(0, 0);
+    player->transform().set_rotation(away);
+    frames(2.0f);
+  };
+  // Warm-up, two minutes and more: the first of each kind of frame may still fill a list once,
+  // and the routines' list grows until it holds the routines that run and the 64 holes finished
+  // ones leave before it is compacted.
+  for (int r = 0; r < 20; ++r) round();
+  switches = rests = 0;
+  const long before = g_allocations.load();
+  for (int r = 0; r < 6; ++r) round();
+  const long allocations = g_allocations.load() - before;
+  EXPECT_EQ(allocations, 0);
+  EXPECT_GE(switches, 18) << "the herd hardly changed pace";
+  EXPECT_GE(rests, 1) << "no animal stopped far off";
+  for (NPCBehaviour* npc : herd) EXPECT_FALSE(npc->InBattleState());
 }
 
 // An animal that stops walking far off rests at once (its body asleep where it stands, on the
