@@ -17,8 +17,12 @@
 //                                       each world, median of --runs runs (5) of --seconds game
 //                                       seconds (20); --world none|own for one world's rows only
 //   bench_scaling --mode game|bare --bodies N [--seconds S] [--world own|none]
-//                                       one side once (for timing whole processes side by side;
-//                                       the world is "own" unless told, as before "none" came)
+//                 [--setup bullet|game]  one side once (for timing whole processes side by side;
+//                                       the world is "own" unless told, as before "none" came;
+//                                       the bare side's set-up is Bullet's own unless told)
+//
+// The table gives the bare side twice: with Bullet's own shapes and pairs, and with the game's
+// collision set-up (see BareSide).
 //
 // Game seconds per wall second are printed for each side ("x real time") with their ratio, and
 // the game side's rigid bodies when its clock starts and stops.
@@ -38,6 +42,8 @@
 #include "core/StaticData.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/GroundContact.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/World.h"
 #include "support/TestWorld.h"
@@ -150,9 +156,23 @@ struct GameSide {
 };
 
 // Plain Bullet: the same shapes, no engine around them.
+// With `game_setup` the bare world takes the game's own collision choices, as far as plain
+// Bullet can: the game's ground shape and its one-point contact for bodies that cannot turn,
+// searchers that do not pair with the ground, no spawn-region boxes (they pair with nothing in
+// the game), resting statics asleep (left out of the pass over awake objects), boxes stretched
+// ahead of their motion by half their size, and a solver that stops once its impulses have settled.
+// Without, every shape is Bullet's own and pairs with all.
 struct BareSide {
+  explicit BareSide(bool game) : game_setup(game) {
+    if (!game) return;
+    wk::detail::RegisterGroundContact(dispatcher, ground_contact);
+    broadphase.setVelocityPrediction(0.5f);
+    world.getSolverInfo().m_leastSquaresResidualThreshold = 1e-6f;
+  }
+  bool game_setup = false;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
+  wk::detail::GroundContactCreate ground_contact;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -180,20 +200,24 @@ struct BareSide {
     int flags = btCollisionObject::CF_STATIC_OBJECT;
     if (trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     o->setCollisionFlags(flags);
+    // Resting: out of Bullet's pass over awake objects' boxes, as the game's statics are.
+    if (game_setup) o->setActivationState(ISLAND_SLEEPING);
     // Bullet's own advice for statics: they never pair with each other.
     world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
                              btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     statics.push_back(std::move(o));
     return statics.back().get();
   }
-  std::unique_ptr<btCollisionObject> Follower(float radius) {
+  // The searchers' group, and the ground's, which searchers do not meet in the game's set-up.
+  static constexpr int kSearchers = btBroadphaseProxy::SensorTrigger;
+  static constexpr int kGroundCheck = btBroadphaseProxy::CharacterFilter;
+  std::unique_ptr<btCollisionObject> Follower(float radius, int group = kSearchers) {
     auto o = std::make_unique<btCollisionObject>();
     o->setCollisionShape(Keep(new btSphereShape(radius)));
     o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                          btCollisionObject::CF_NO_CONTACT_RESPONSE);
     // A sensor that moves: it meets the statics (food, water) as well as the bodies.
-    world.addCollisionObject(o.get(), btBroadphaseProxy::SensorTrigger,
-                             btBroadphaseProxy::AllFilter);
+    world.addCollisionObject(o.get(), group, btBroadphaseProxy::AllFilter);
     return o;
   }
   Body& AddBody(const btVector3& at, float mass) {
@@ -220,6 +244,7 @@ struct BareSide {
   void AddSceneStatics(const wk::World& w) {
     w.ForEachEntity([&](wk::Entity& e) {
       if (!e.ActiveInHierarchy() || e.GetComponentInParent<wk::Rigidbody>()) return;
+      if (game_setup && PairsWithNothing(e.layer())) return;
       for (const auto& comp : e.components()) {
         auto* c = dynamic_cast<wk::Collider*>(comp.get());
         if (!c || !c->IsActiveAndEnabled()) continue;
@@ -251,20 +276,28 @@ struct BareSide {
     });
   }
   int scene_statics = 0;
+  static bool PairsWithNothing(int layer) {
+    for (int other = 0; other < 32; ++other)
+      if (!wk::Physics::GetIgnoreLayerCollision(layer, other)) return false;
+    return true;
+  }
 
   void Build(const wk::World& w, const wk::Heightfield& hf, int n) {
     // Statics' boxes are computed once, not every step (a Bullet setting, off by default).
     world.setForceUpdateAllAabbs(false);
     // Bullet's own advice for statics: they never pair with each other.
-    world.addCollisionObject(ground.Build(hf), btBroadphaseProxy::StaticFilter,
-                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    const int ground_mask = btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;
+    btCollisionObject* terrain = ground.Build(hf, game_setup);
+    if (game_setup) terrain->setActivationState(ISLAND_SLEEPING);
+    world.addCollisionObject(terrain, btBroadphaseProxy::StaticFilter,
+                             game_setup ? ground_mask ^ kSearchers : ground_mask);
     AddSceneStatics(w);
     auto at = [&](float x, float y, float z) { return btVector3(x, hf.HeightAt(x, z) + y, z); };
     // The player, standing still, with its searcher and ground check.
     const wk::Entity* pe = w.FindWithTag("Player");
     const wk::Vec3 pp = pe ? pe->transform().position() : wk::Vec3(0, hf.HeightAt(0, 0) + 1.15f, 0);
     Body& player = AddBody(btVector3(pp.x, pp.y, pp.z), 1);
-    player.ground_check = Follower(0.35f);
+    player.ground_check = Follower(0.35f, kGroundCheck);
     player.gait.phase = -1;
     std::vector<Gait> gaits = MakeGaits(n);
     for (int i = 0; i < n; ++i) {
@@ -316,7 +349,8 @@ struct Held {
 };
 
 // Game seconds per wall second of one side, set-up excluded; 0 when the scene does not load.
-double Measure(bool game, int bodies, float seconds, bool own_animals, Held* held = nullptr) {
+double Measure(bool game, int bodies, float seconds, bool own_animals, Held* held = nullptr,
+               bool game_setup = false) {
   GameSide g;
   if (!g.Load(bodies, own_animals)) return 0;
   if (game) {
@@ -327,7 +361,7 @@ double Measure(bool game, int bodies, float seconds, bool own_animals, Held* hel
     if (held) *held = {first, g.BodyCount()};
     return x;
   }
-  BareSide b;
+  BareSide b(game_setup);
   b.Build(g.tw.world(), *g.ground, bodies);
   const auto t0 = std::chrono::steady_clock::now();
   b.Run(seconds);
@@ -338,8 +372,10 @@ double Measure(bool game, int bodies, float seconds, bool own_animals, Held* hel
 
 int main(int argc, char** argv) {
   bench::Options opt;
-  if (!opt.Parse(argc, argv, {"--mode", "--bodies", "--seconds", "--runs", "--world"})) return 2;
-  const std::string mode = opt.Get("--mode"), world = opt.Get("--world");
+  if (!opt.Parse(argc, argv, {"--mode", "--bodies", "--seconds", "--runs", "--world", "--setup"}))
+    return 2;
+  const std::string mode = opt.Get("--mode"), world = opt.Get("--world"),
+                    setup = opt.Get("--setup", "bullet");
   const int bodies = opt.Int("--bodies", -1), runs = opt.Int("--runs", 5);
   const float seconds = opt.Float("--seconds", 20);
   if (!(seconds > 0) || runs < 1) {
@@ -350,6 +386,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "--world is own or none\n");
     return 2;
   }
+  if (setup != "bullet" && setup != "game") {
+    std::fprintf(stderr, "--setup is bullet or game\n");
+    return 2;
+  }
   if (!mode.empty()) {
     if ((mode != "game" && mode != "bare") || bodies < 0) {
       std::fprintf(stderr, "--mode game|bare needs --bodies N\n");
@@ -357,17 +397,17 @@ int main(int argc, char** argv) {
     }
     const bool own = world != "none";
     Held held;
-    const double x = Measure(mode == "game", bodies, seconds, own, &held);
+    const double x = Measure(mode == "game", bodies, seconds, own, &held, setup == "game");
     if (mode == "game")
       std::printf("game %d bodies (world %s, %d..%d rigid bodies): %.1fx real time\n", bodies,
                   own ? "own" : "none", held.first, held.last, x);
     else
-      std::printf("bare %d bodies: %.1fx real time\n", bodies, x);
+      std::printf("bare %d bodies (set-up %s): %.1fx real time\n", bodies, setup.c_str(), x);
     return x > 0 ? 0 : 1;
   }
-  // The bare side is the same for both worlds: measured once per size.
+  // The bare sides are the same for both worlds: measured once per size.
   const int sizes[] = {0, 10, 30, 60};
-  double bare_median[4] = {};
+  double bare_median[2][4] = {};
   for (const bool own : {false, true}) {
     if (!world.empty() && own != (world == "own")) continue;
     std::printf(own ? "world own: the spawner's animals come out while measured, N stand-ins "
@@ -375,24 +415,28 @@ int main(int argc, char** argv) {
                     : "world none: the spawner stopped, the N stand-ins are the only animals\n");
     std::printf(
         "bodies  game rigid bodies  game x real time  bare Bullet x real time  "
-        "cost ratio game/bare\n");
+        "cost ratio game/bare  bare, game's set-up  cost ratio game/that\n");
     for (int i = 0; i < 4; ++i) {
       const int n = sizes[i];
-      std::vector<double> game, bare;
+      std::vector<double> game, bare[2];
       Held held;
       for (int r = 0; r < runs; ++r) {
         game.push_back(Measure(true, n, seconds, own, &held));
-        if (bare_median[i] == 0) bare.push_back(Measure(false, n, seconds, own));
+        for (int k = 0; k < 2; ++k)
+          if (bare_median[k][i] == 0)
+            bare[k].push_back(Measure(false, n, seconds, own, nullptr, k == 1));
       }
-      if (bare_median[i] == 0) bare_median[i] = Median(bare);
-      const double g = Median(game), b = bare_median[i];
-      if (g <= 0 || b <= 0) {
+      for (int k = 0; k < 2; ++k)
+        if (bare_median[k][i] == 0) bare_median[k][i] = Median(bare[k]);
+      const double g = Median(game), b = bare_median[0][i], bg = bare_median[1][i];
+      if (g <= 0 || b <= 0 || bg <= 0) {
         std::fprintf(stderr, "the game scene does not load\n");
         return 1;
       }
       char count[32];
       std::snprintf(count, sizeof count, "%d..%d", held.first, held.last);
-      std::printf("%6d  %17s  %16.1f  %23.1f  %20.2f\n", n, count, g, b, b / g);
+      std::printf("%6d  %17s  %16.1f  %23.1f  %20.2f  %19.1f  %20.2f\n", n, count, g, b, b / g, bg,
+                  bg / g);
     }
   }
   return 0;
