@@ -404,6 +404,34 @@ void MarkHiddenInsides(HudList& list) {
   }
 }
 
+void BatchOrder(const std::vector<HudBox>& boxes, const std::vector<int>& kinds,
+                std::vector<int>& order) {
+  const size_t n = std::min(boxes.size(), kinds.size());
+  order.clear();
+  if (n == 0) return;
+  auto overlap = [&](size_t a, size_t b) {
+    const HudBox &p = boxes[a], &q = boxes[b];
+    return p.lo.x < q.hi.x + 1 && q.lo.x < p.hi.x + 1 && p.lo.y < q.hi.y + 1 && q.lo.y < p.hi.y + 1;
+  };
+  std::vector<char> done(n, 0);
+  size_t first = 0;  // the first piece not yet taken
+  int kind = kinds[0];
+  while (first < n) {
+    for (size_t j = first; j < n; ++j) {
+      if (done[j] || kinds[j] != kind) continue;
+      bool free = true;
+      for (size_t i = first; i < j && free; ++i) free = done[i] || !overlap(i, j);
+      if (!free) continue;
+      done[j] = 1;
+      order.push_back(int(j));
+    }
+    while (first < n && done[first]) ++first;
+    // One pass takes all it can of a kind (a piece taken frees those after it). The first piece
+    // left has nothing waiting before it, so its kind goes next.
+    if (first < n) kind = kinds[first];
+  }
+}
+
 float PolygonArea(const std::vector<Vec2>& poly) {
   float a = 0;
   for (size_t i = 0; i < poly.size(); ++i) {

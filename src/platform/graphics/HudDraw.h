@@ -129,6 +129,20 @@ void ForEachBalancedTriangle(int n, Emit&& emit) {
     stack[top++] = {ch.a, m};
   }
 }
+
+// Screen box of a piece of the HUD's drawing (window pixels): every pixel it may touch.
+struct HudBox {
+  Vec2 lo{0}, hi{0};
+};
+
+// The order to draw pieces in so that pieces of one kind (the way they are drawn: program and
+// texture) come together in as few runs as it can, while any two pieces whose boxes overlap (or
+// come within a pixel) keep their order: blends over the same pixels must not change order, and
+// pieces apart on the screen give the same picture in any order. Starting with the first piece's
+// kind, takes every piece of the current kind that nothing still waiting before it overlaps, then
+// goes on with the kind of the first piece left. `order` = indices into the pieces.
+void BatchOrder(const std::vector<HudBox>& boxes, const std::vector<int>& kinds,
+                std::vector<int>& order);
 }  // namespace hud
 
 }  // namespace wk

@@ -126,6 +126,17 @@ void DropInside(ImDrawList* dl, int first_index, int n) {
   dl->PrimUnreserve(inside, 0);
 }
 
+// Points the HUD's vertex attributes at the bound buffer's vertices from `first_vertex` on.
+void SetAttributes(unsigned first_vertex) {
+  const size_t base = size_t(first_vertex) * sizeof(ImDrawVert);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                        reinterpret_cast<void*>(base + offsetof(ImDrawVert, pos)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+                        reinterpret_cast<void*>(base + offsetof(ImDrawVert, uv)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
+                        reinterpret_cast<void*>(base + offsetof(ImDrawVert, col)));
+}
+
 constexpr const char* kHudVertex = R"(
 layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
@@ -404,65 +415,113 @@ void HudRenderer::SetWay(ImDrawList* dl, Way way) {
 }
 
 void HudRenderer::Draw(const HudList& list, ImDrawList* dl) {
-  std::vector<ImVec2> pts;
   way_ = -1;
+  pieces_.clear();
+  const unsigned font = unsigned(reinterpret_cast<intptr_t>(ImGui::GetIO().Fonts->TexID));
   for (const HudCommand& c : list.commands) {
-    if (c.kind == HudCommand::Kind::Text) {
-      SetWay(dl, Way::Textured);
-      DrawText(dl, c);
-      continue;
-    }
-    pts.clear();
-    for (uint32_t i = 0; i < c.count; ++i) {
-      const HudPoint& hp = list.points[c.first + i];
-      pts.push_back({hp.pos.x, hp.pos.y});
-    }
-    // ImGui's anti-aliased fill wants clockwise points on screen (positive area with Y down).
-    float area = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-      const ImVec2 a = pts[i], b = pts[(i + 1) % pts.size()];
-      area += a.x * b.y - b.x * a.y;
-    }
-    const bool reverse = area < 0;
-    if (reverse) std::reverse(pts.begin(), pts.end());
-    const ImU32 colour = ToImColor(c.color);
-    if (c.kind == HudCommand::Kind::Outline) {
-      // Thick anti-aliased lines take their soft edges from a strip baked into the font atlas.
-      SetWay(dl, Way::Textured);
-      dl->AddPolyline(pts.data(), int(pts.size()), colour, ImDrawFlags_Closed, c.thickness);
-      continue;
-    }
-    const Texture* tex = c.sprite.empty() ? nullptr : Sprite(c.sprite);
-    if (!tex) {
-      SetWay(dl, Way::Plain);
-      const ImDrawListFlags flags = dl->Flags;
-      if (c.joined) dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
-      const int first_index = dl->IdxBuffer.Size;
-      dl->AddConvexPolyFilled(pts.data(), int(pts.size()), colour);
-      if (c.rim_only && (dl->Flags & ImDrawListFlags_AntiAliasedFill))
-        DropInside(dl, first_index, int(pts.size()));
-      else
-        BalanceFill(dl, first_index, int(pts.size()));
-      dl->Flags = flags;
-      continue;
-    }
-    // A textured fan: ImGui has no textured polygon call, so write the vertices ourselves.
-    SetWay(dl, Way::Textured);
-    dl->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex->id)));
-    const int n = int(c.count);
-    dl->PrimReserve((n - 2) * 3, n);
-    const ImDrawIdx base = ImDrawIdx(dl->_VtxCurrentIdx);
-    for (int i = 0; i < n; ++i) {
-      const HudPoint& hp = list.points[c.first + uint32_t(reverse ? n - 1 - i : i)];
-      dl->PrimWriteVtx({hp.pos.x, hp.pos.y}, {hp.uv.x, hp.uv.y}, colour);
-    }
-    hud::ForEachBalancedTriangle(n, [&](int a, int b, int c) {
-      dl->PrimWriteIdx(ImDrawIdx(base + a));
-      dl->PrimWriteIdx(ImDrawIdx(base + b));
-      dl->PrimWriteIdx(ImDrawIdx(base + c));
-    });
-    dl->PopTextureID();
+    Piece piece;
+    piece.first_index = dl->IdxBuffer.Size;
+    piece.texture = DrawCommand(list, c, dl, font);
+    piece.way = Way(way_);  // every command marks its way
+    piece.end_index = dl->IdxBuffer.Size;
+    if (piece.end_index > piece.first_index) pieces_.push_back(piece);
   }
+  Batch(dl);
+}
+
+unsigned HudRenderer::DrawCommand(const HudList& list, const HudCommand& c, ImDrawList* dl,
+                                  unsigned font) {
+  if (c.kind == HudCommand::Kind::Text) {
+    SetWay(dl, Way::Textured);
+    DrawText(dl, c);
+    return font;
+  }
+  std::vector<ImVec2>& pts = points_;
+  pts.clear();
+  for (uint32_t i = 0; i < c.count; ++i) {
+    const HudPoint& hp = list.points[c.first + i];
+    pts.push_back({hp.pos.x, hp.pos.y});
+  }
+  // ImGui's anti-aliased fill wants clockwise points on screen (positive area with Y down).
+  float area = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const ImVec2 a = pts[i], b = pts[(i + 1) % pts.size()];
+    area += a.x * b.y - b.x * a.y;
+  }
+  const bool reverse = area < 0;
+  if (reverse) std::reverse(pts.begin(), pts.end());
+  const ImU32 colour = ToImColor(c.color);
+  if (c.kind == HudCommand::Kind::Outline) {
+    // Thick anti-aliased lines take their soft edges from a strip baked into the font atlas.
+    SetWay(dl, Way::Textured);
+    dl->AddPolyline(pts.data(), int(pts.size()), colour, ImDrawFlags_Closed, c.thickness);
+    return font;
+  }
+  const Texture* tex = c.sprite.empty() ? nullptr : Sprite(c.sprite);
+  if (!tex) {
+    SetWay(dl, Way::Plain);
+    const ImDrawListFlags flags = dl->Flags;
+    if (c.joined) dl->Flags &= ~ImDrawListFlags_AntiAliasedFill;
+    const int first_index = dl->IdxBuffer.Size;
+    dl->AddConvexPolyFilled(pts.data(), int(pts.size()), colour);
+    if (c.rim_only && (dl->Flags & ImDrawListFlags_AntiAliasedFill))
+      DropInside(dl, first_index, int(pts.size()));
+    else
+      BalanceFill(dl, first_index, int(pts.size()));
+    dl->Flags = flags;
+    return 0;
+  }
+  // A textured fan: ImGui has no textured polygon call, so write the vertices ourselves.
+  SetWay(dl, Way::Textured);
+  dl->PushTextureID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex->id)));
+  const int n = int(c.count);
+  dl->PrimReserve((n - 2) * 3, n);
+  const ImDrawIdx base = ImDrawIdx(dl->_VtxCurrentIdx);
+  for (int i = 0; i < n; ++i) {
+    const HudPoint& hp = list.points[c.first + uint32_t(reverse ? n - 1 - i : i)];
+    dl->PrimWriteVtx({hp.pos.x, hp.pos.y}, {hp.uv.x, hp.uv.y}, colour);
+  }
+  hud::ForEachBalancedTriangle(n, [&](int a, int b, int c) {
+    dl->PrimWriteIdx(ImDrawIdx(base + a));
+    dl->PrimWriteIdx(ImDrawIdx(base + b));
+    dl->PrimWriteIdx(ImDrawIdx(base + c));
+  });
+  dl->PopTextureID();
+  return tex->id;
+}
+
+static_assert(sizeof(ImDrawIdx) == sizeof(unsigned short), "the batched indices are 16-bit");
+
+void HudRenderer::Batch(const ImDrawList* dl) {
+  batched_for_ = nullptr;
+  runs_.clear();
+  batched_indices_.clear();
+  // Meshes past 65,536 vertices count their indices from a later vertex: drawn as listed.
+  if (dl->_CmdHeader.VtxOffset != 0 || pieces_.empty()) return;
+  boxes_.clear();
+  kinds_.clear();
+  for (const Piece& p : pieces_) {
+    // The box of the vertices its triangles use.
+    hud::HudBox box{{FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX}};
+    for (int i = p.first_index; i < p.end_index; ++i) {
+      const ImVec2 v = dl->VtxBuffer.Data[dl->IdxBuffer.Data[i]].pos;
+      box.lo = glm::min(box.lo, Vec2(v.x, v.y));
+      box.hi = glm::max(box.hi, Vec2(v.x, v.y));
+    }
+    boxes_.push_back(box);
+    kinds_.push_back(p.way == Way::Plain ? -1 : int(p.texture));
+  }
+  hud::BatchOrder(boxes_, kinds_, order_);
+  batched_indices_.reserve(size_t(dl->IdxBuffer.Size));
+  for (int k : order_) {
+    const Piece& p = pieces_[size_t(k)];
+    if (runs_.empty() || runs_.back().way != p.way || runs_.back().texture != p.texture)
+      runs_.push_back({p.way, p.texture, int(batched_indices_.size()), 0});
+    batched_indices_.insert(batched_indices_.end(), dl->IdxBuffer.Data + p.first_index,
+                            dl->IdxBuffer.Data + p.end_index);
+    runs_.back().count += p.end_index - p.first_index;
+  }
+  batched_for_ = dl;
 }
 
 bool HudRenderer::EnsurePrograms() {
@@ -550,6 +609,27 @@ void HudRenderer::Render(const ImDrawData* data) {
     rendered_vertices_ += list->VtxBuffer.Size;
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list->VtxBuffer.Size) * GLsizeiptr(sizeof(ImDrawVert)),
                  list->VtxBuffer.Data, GL_STREAM_DRAW);
+    // The list Draw filled goes in its batched order, a draw per run.
+    if (list == batched_for_ && int(batched_indices_.size()) == list->IdxBuffer.Size) {
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   GLsizeiptr(batched_indices_.size()) * GLsizeiptr(sizeof(ImDrawIdx)),
+                   batched_indices_.data(), GL_STREAM_DRAW);
+      SetAttributes(0);
+      for (const Run& run : runs_) {
+        if (run.way != way) {
+          way = run.way;
+          use(way);
+        }
+        if (way == Way::Textured && run.texture != bound_texture) {
+          glBindTexture(GL_TEXTURE_2D, run.texture);
+          bound_texture = run.texture;
+        }
+        glDrawElements(GL_TRIANGLES, GLsizei(run.count),
+                       sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(size_t(run.first) * sizeof(ImDrawIdx)));
+      }
+      continue;
+    }
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  GLsizeiptr(list->IdxBuffer.Size) * GLsizeiptr(sizeof(ImDrawIdx)),
                  list->IdxBuffer.Data, GL_STREAM_DRAW);
@@ -564,13 +644,7 @@ void HudRenderer::Render(const ImDrawData* data) {
       if (cmd.VtxOffset != vtx_offset) {
         // Meshes past 65,536 vertices go in parts: the attributes start at the part's first.
         vtx_offset = cmd.VtxOffset;
-        const size_t base = size_t(vtx_offset) * sizeof(ImDrawVert);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
-                              reinterpret_cast<void*>(base + offsetof(ImDrawVert, pos)));
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
-                              reinterpret_cast<void*>(base + offsetof(ImDrawVert, uv)));
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
-                              reinterpret_cast<void*>(base + offsetof(ImDrawVert, col)));
+        SetAttributes(vtx_offset);
       }
       if (way == Way::Textured) {
         const GLuint tex = GLuint(reinterpret_cast<intptr_t>(cmd.GetTexID()));

@@ -20,6 +20,7 @@
 struct ImFont;
 struct ImDrawList;
 struct ImDrawData;
+struct ImVec2;
 
 namespace wk {
 
@@ -55,7 +56,9 @@ class HudRenderer {
   // that ImGui's own backend calls as no-ops, so its drawing of the list looks the same).
   void Draw(const HudList& list, ImDrawList* target);
   // Draws ImGui's draw data (the lists Draw filled) into the bound framebuffer with the HUD's own
-  // programs, then puts back the GL state it changed. Vertices and indices: how many went.
+  // programs, then puts back the GL state it changed. The list Draw filled last goes in runs of
+  // one way and texture, reordered only where pieces do not overlap (the same picture, far fewer
+  // draws). Vertices and indices: how many went.
   void Render(const ImDrawData* data);
   int rendered_vertices() const { return rendered_vertices_; }
   // Builds the HUD's programs if they are not yet (Render does it when first called); false when
@@ -71,6 +74,10 @@ class HudRenderer {
   // How a run of the draw list is drawn.
   enum class Way { Plain, Textured };
   void SetWay(ImDrawList* dl, Way way);
+  // Appends one command to the list and marks its way; gives the texture it is drawn with.
+  unsigned DrawCommand(const HudList& list, const HudCommand& c, ImDrawList* dl, unsigned font);
+  // Orders the pieces Draw wrote into runs of one way and texture (hud::BatchOrder).
+  void Batch(const ImDrawList* dl);
   ImFont* Font(float px, bool bold) const;
   void DrawText(ImDrawList* dl, const HudCommand& c) const;
   const Texture* Sprite(std::string_view sprite);
@@ -80,6 +87,25 @@ class HudRenderer {
   float font_scale_ = 0;  // HUD scale the atlas was built for; 0 = none yet
   std::unordered_map<std::string, Texture> textures_;
   int way_ = -1;  // of the list being filled; -1: none marked yet
+  // What Draw wrote, command by command, and the same indices in batched order for Render: one
+  // draw per run instead of one per change of way or texture in the HUD's own order.
+  struct Piece {
+    Way way = Way::Plain;
+    unsigned texture = 0;
+    int first_index = 0, end_index = 0;
+  };
+  struct Run {
+    Way way = Way::Plain;
+    unsigned texture = 0;
+    int first = 0, count = 0;  // indices into batched_indices_
+  };
+  std::vector<Piece> pieces_;
+  std::vector<hud::HudBox> boxes_;
+  std::vector<int> kinds_, order_;
+  std::vector<unsigned short> batched_indices_;
+  std::vector<Run> runs_;
+  const ImDrawList* batched_for_ = nullptr;  // the list they belong to
+  std::vector<ImVec2> points_;               // of the command being drawn
   // GL objects of Render: made on first use; `gl_failed_` once they could not be.
   unsigned plain_program_ = 0, textured_program_ = 0;
   int plain_proj_ = -1, textured_proj_ = -1, textured_sampler_ = -1;

@@ -368,3 +368,104 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Pieces for the batching order: a box of 10 pixels in cells 20 pixels apart (column, row; when
+// `wide`, reaching to half a pixel short of the next cell) and a kind.
+struct Piece {
+  int col, row, kind;
+  bool wide = false;
+};
+
+struct BatchCase {
+  const char* name;
+  std::vector<Piece> pieces;
+  std::vector<int> order;
+  friend void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+};
+
+void Split(const std::vector<Piece>& pieces, std::vector<wk::hud::HudBox>& boxes,
+           std::vector<int>& kinds) {
+  for (const Piece& p : pieces) {
+    const wk::Vec2 lo{20.0f * float(p.col), 20.0f * float(p.row)};
+    boxes.push_back({lo, lo + wk::Vec2(p.wide ? 19.5f : 10, 10)});
+    kinds.push_back(p.kind);
+  }
+}
+
+class BatchOrders : public testing::TestWithParam<BatchCase> {};
+
+TEST_P(BatchOrders, GroupKindsAndKeepOverlapsInOrder) {
+  std::vector<wk::hud::HudBox> boxes;
+  std::vector<int> kinds, order;
+  Split(GetParam().pieces, boxes, kinds);
+  wk::hud::BatchOrder(boxes, kinds, order);
+  EXPECT_EQ(order, GetParam().order);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BatchOrders,
+    testing::Values(
+        BatchCase{"nothing", {}, {}},
+        // Panels and their labels side by side: all panels first, then all labels.
+        BatchCase{"apart_kinds_come_together",
+                  {{0, 0, 0}, {0, 1, 1}, {1, 0, 0}, {1, 1, 1}, {2, 0, 0}},
+                  {0, 2, 4, 1, 3}},
+        // A label on its panel stays over it; the next panel may still join the first.
+        BatchCase{"a_label_over_its_panel_waits_for_it",
+                  {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {1, 0, 1}},
+                  {0, 2, 1, 3}},
+        // Panel, label on it, a second panel over the label: three runs, in the listed order.
+        BatchCase{"a_stack_keeps_its_order", {{0, 0, 0}, {0, 0, 1}, {0, 0, 0}}, {0, 1, 2}},
+        // Boxes less than a pixel apart may share a pixel's edge: they keep their order.
+        BatchCase{
+            "touching_boxes_keep_their_order", {{0, 0, 0}, {1, 0, 1, true}, {2, 0, 0}}, {0, 1, 2}},
+        // The label over the first panel holds back the second panel over it, not a third apart.
+        BatchCase{"a_waiting_piece_holds_back_only_what_it_overlaps",
+                  {{0, 0, 0}, {0, 0, 1}, {0, 0, 0}, {3, 3, 0}},
+                  {0, 3, 1, 2}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Random HUDs: the order takes every piece once, keeps every overlapping pair as listed, and
+// never needs more runs of one kind than the listed order had.
+TEST(BatchOrders, RandomPiecesKeepEveryOverlapInOrder) {
+  unsigned seed = 7;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 16) % unsigned(n));
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::vector<Piece> pieces;
+    const int n = 1 + next(40);
+    for (int i = 0; i < n; ++i) pieces.push_back({next(6), next(4), next(3), next(4) == 0});
+    std::vector<wk::hud::HudBox> boxes;
+    std::vector<int> kinds, order;
+    Split(pieces, boxes, kinds);
+    wk::hud::BatchOrder(boxes, kinds, order);
+    ASSERT_EQ(int(order.size()), n);
+    std::vector<int> at(size_t(n), -1);
+    for (int k = 0; k < n; ++k) {
+      ASSERT_EQ(at[size_t(order[size_t(k)])], -1);
+      at[size_t(order[size_t(k)])] = k;
+    }
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        const auto &a = boxes[size_t(i)], &b = boxes[size_t(j)];
+        const bool overlap = a.lo.x < b.hi.x + 1 && b.lo.x < a.hi.x + 1 && a.lo.y < b.hi.y + 1 &&
+                             b.lo.y < a.hi.y + 1;
+        if (overlap) {
+          EXPECT_LT(at[size_t(i)], at[size_t(j)]) << "round " << round;
+        }
+      }
+    auto runs = [&](auto index) {
+      int r = 0;
+      for (int k = 0; k < n; ++k)
+        r += k == 0 || kinds[size_t(index(k))] != kinds[size_t(index(k - 1))];
+      return r;
+    };
+    EXPECT_LE(runs([&](int k) { return order[size_t(k)]; }), runs([](int k) { return k; }));
+  }
+}
+
+}  // namespace
