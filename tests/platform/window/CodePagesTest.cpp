@@ -21,13 +21,21 @@ std::string Entry(const std::string& header, int private_dirty = 0, int anonymou
 const char* kText =
     "7f1850c00000-7f185737c000 r-xp 00000000 fe:00 332525     /usr/lib/libLLVM-15.so.1";
 
+// A process's mappings as the kernel lists them: the game's code, the code generator's code, its
+// relocated tables and data, another version of it, the driver's code written to, JIT code.
+std::string Process() {
+  return Entry("55b579582000-55b579600000 r-xp 00000000 fe:00 11 /tmp/wildkin") + Entry(kText) +
+         Entry("7f185737d000-7f1857b9b000 r--p 0677c000 fe:00 332525 /usr/lib/libLLVM-15.so.1",
+               8292) +
+         Entry("7f1857b9b000-7f1857be1000 rw-p 06f9a000 fe:00 332525 /usr/lib/libLLVM-15.so.1",
+               52) +
+         Entry("7f1860000000-7f1860100000 r-xp 00000000 fe:00 4242 /usr/lib/libLLVM-14.so.1") +
+         Entry("7f1862000000-7f1862100000 r-xp 00000000 fe:00 77 /usr/lib/dri/swrast_dri.so", 4) +
+         Entry("7f1861000000-7f1861100000 r-xp 00000000 00:00 0 ");
+}
+
 TEST(CodePages, TakesOnlyCleanExecutableMappingsOfTheLibrary) {
-  const std::string smaps =
-      Entry("55b579582000-55b579600000 r-xp 00000000 fe:00 11 /tmp/wildkin") + Entry(kText) +
-      Entry("7f185737d000-7f1857b9b000 r--p 0677c000 fe:00 332525 /usr/lib/libLLVM-15.so.1", 8292) +
-      Entry("7f1857b9b000-7f1857be1000 rw-p 06f9a000 fe:00 332525 /usr/lib/libLLVM-15.so.1", 52) +
-      Entry("7f1860000000-7f1860100000 r-xp 00000000 fe:00 4242 /usr/lib/libLLVM-14.so.1");
-  const std::vector<wk::CodeMapping> found = wk::CleanCodeMappings(smaps, "libLLVM");
+  const std::vector<wk::CodeMapping> found = wk::CleanCodeMappings(Process(), "libLLVM");
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].start, 0x7f1850c00000u);
   EXPECT_EQ(found[0].end, 0x7f185737c000u);
@@ -36,15 +44,11 @@ TEST(CodePages, TakesOnlyCleanExecutableMappingsOfTheLibrary) {
 }
 
 TEST(CodePages, NoNameTakesTheCleanCodeOfEveryFile) {
-  const std::string smaps =
-      Entry("55b579582000-55b579600000 r-xp 00000000 fe:00 11 /tmp/wildkin") + Entry(kText) +
-      Entry("7f185737d000-7f1857b9b000 r--p 0677c000 fe:00 332525 /usr/lib/libLLVM-15.so.1", 8292) +
-      Entry("7f1860000000-7f1860100000 r-xp 00000000 fe:00 4242 /usr/lib/dri/swrast_dri.so", 4) +
-      Entry("7f1861000000-7f1861100000 r-xp 00000000 00:00 0 ");
-  const std::vector<wk::CodeMapping> found = wk::CleanCodeMappings(smaps, "");
-  ASSERT_EQ(found.size(), 2u);
+  const std::vector<wk::CodeMapping> found = wk::CleanCodeMappings(Process(), "");
+  ASSERT_EQ(found.size(), 3u);
   EXPECT_EQ(found[0].path, "/tmp/wildkin");
   EXPECT_EQ(found[1].path, "/usr/lib/libLLVM-15.so.1");
+  EXPECT_EQ(found[2].path, "/usr/lib/libLLVM-14.so.1");
 }
 
 // Anything that may hold bytes of its own, or is no plain file's code, is left alone.
