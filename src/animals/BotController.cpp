@@ -95,15 +95,37 @@ void BotController::Init() {
   if (!start_pending_) StartRoutine("cr_SpawnCD", cr_SpawnCD());
 }
 
+namespace {
+// Props (rocks, trees) and big landmarks.
+constexpr int kPropLayer = 0, kLandmarkLayer = 17;
+// What stands less than this above the ground is stepped over.
+constexpr float kStepOver = 0.5f;
+}  // namespace
+
 void BotController::FindGroundAndWalls() {
   terrain_ = nullptr;
   walls_.clear();
-  for (wk::Collider* c : wk::FindObjectsOfType<wk::Collider>()) {
+  const std::vector<wk::Collider*> colliders = wk::FindObjectsOfType<wk::Collider>();
+  for (wk::Collider* c : colliders) {
     if (auto* t = dynamic_cast<wk::TerrainCollider*>(c)) {
       if (!terrain_) terrain_ = t;
     } else if (!c->is_trigger && c->entity().layer() == wk::Physics::kIgnoreRaycastLayer) {
       walls_.push_back(c->bounds());
     }
+  }
+  const wk::Heightfield* g = Ground();
+  if (!g || g->empty()) {
+    props_.Reset(0, 0, 0, 0);
+    return;
+  }
+  props_.Reset(g->origin.x, g->origin.z, g->origin.x + g->width(), g->origin.z + g->depth());
+  for (wk::Collider* c : colliders) {
+    const int layer = c->entity().layer();
+    if (c->is_trigger || (layer != kPropLayer && layer != kLandmarkLayer) ||
+        c->kind() == wk::ColliderKind::Terrain || c->attached_rigidbody())
+      continue;
+    const wk::Bounds b = c->bounds();
+    if (b.max().y > g->HeightAt(b.center.x, b.center.z) + kStepOver) props_.Add(b);
   }
 }
 

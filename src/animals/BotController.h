@@ -11,6 +11,7 @@
 
 #include "animals/AnimalPace.h"
 #include "animals/NPCBehaviour.h"
+#include "animals/PropMap.h"
 #include "animals/SpawnLocations.h"
 #include "core/MonoPull.h"
 #include "platform/core/Event.h"
@@ -88,6 +89,8 @@ class BotController : public wk::Component, public ISpawnedAnimals {
   // at `p` reaching `reach` across would stand in one of the border walls.
   const wk::Heightfield* Ground() const;
   bool InBorderWall(const wk::Vec3& p, float reach) const;
+  // The rocks, trees and landmarks those animals stop at (empty without a terrain).
+  const PropMap& Props() const { return props_; }
 
   // Counted for the run's report: deaths republished, corpses eaten.
   static inline int kills = 0;
@@ -109,5 +112,6 @@ class BotController : public wk::Component, public ISpawnedAnimals {
   double viewer_at_ = -1;
   wk::Ref<wk::TerrainCollider> terrain_;
   std::vector<wk::Bounds> walls_;
+  PropMap props_;
   static inline wk::StaticInstance<BotController> instance;
 };

@@ -9,6 +9,7 @@
 
 #include "animals/AnimalPace.h"
 #include "animals/BotController.h"
+#include "animals/PropMap.h"
 #include "core/StaticData.h"
 #include "core/StaticDataTesting.h"
 #include "platform/core/Time.h"
@@ -111,6 +112,46 @@ TEST(AnimalPace, WithoutAViewerEveryAnimalRunsAtFullPace) {
   EXPECT_EQ(NextPaceLevel(3, 500, At(180, 500), PaceViewer{}), 0);
 }
 
+// The prop map: 1 m cells over an area, marked under the boxes added, seen from above.
+struct PropCase {
+  const char* name;
+  float x, z;
+  bool blocked;
+};
+
+class PropMapCells : public ::testing::TestWithParam<PropCase> {};
+
+TEST_P(PropMapCells, AreMarkedUnderTheBoxesOnly) {
+  PropMap m;
+  m.Reset(-10, -10, 10, 10);
+  m.Add(wk::Bounds{{2.5f, 1, 2.5f}, {1.0f, 1, 0.4f}});   // x 1.5..3.5, z 2.1..2.9
+  m.Add(wk::Bounds{{9.8f, 0, -9.8f}, {3.0f, 1, 3.0f}});  // over the area's corner
+  const PropCase& c = GetParam();
+  EXPECT_EQ(m.Blocked(c.x, c.z), c.blocked);
+}
+
+INSTANTIATE_TEST_SUITE_P(PropMap, PropMapCells,
+                         ::testing::Values(PropCase{"Middle", 2.5f, 2.5f, true},
+                                           PropCase{"SameCellAsAnEnd", 1.2f, 2.9f, true},
+                                           PropCase{"NextCell", 0.9f, 2.5f, false},
+                                           PropCase{"Beyond", 4.1f, 2.5f, false},
+                                           PropCase{"CornerInside", 9.9f, -9.9f, true},
+                                           PropCase{"OutsideTheArea", 10.5f, -9.9f, false},
+                                           PropCase{"FarOutside", 1e9f, 0, false},
+                                           PropCase{"NaN", std::nanf(""), 0, false},
+                                           PropCase{"Empty", -5, -5, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PropMap, AnEmptyAreaOrNoResetMarksNothing) {
+  PropMap m;
+  m.Add(wk::Bounds{{0, 0, 0}, {5, 5, 5}});
+  EXPECT_FALSE(m.Blocked(0, 0));
+  m.Reset(3, 3, 3, 9);
+  m.Add(wk::Bounds{{3, 0, 5}, {5, 5, 5}});
+  EXPECT_TRUE(m.empty());
+  EXPECT_FALSE(m.Blocked(3, 5));
+}
+
 // The shipped game scene in free play, its spawner's animals out around the player.
 class FarAnimalTest : public ::testing::Test {
  protected:
@@ -192,6 +233,41 @@ TEST_F(FarAnimalTest, OutOfSightItIsCarriedAlongTheGroundAtItsSpeedAndWakesAsThe
   Run(2.0);
   EXPECT_NEAR(npc->position().x - before, 2 * npc->walk_speed, 0.5f);
   EXPECT_NEAR(npc->bounds().min().y, Ground(npc->position().x, npc->position().z), 0.3f);
+}
+
+TEST_F(FarAnimalTest, ACarriedAnimalStopsAtARockOrATreeInItsWay) {
+  PlacePlayer(0, 0);
+  const PropMap& props = bot->Props();
+  ASSERT_GT(props.marked(), 100) << "the game scene's props are on the map";
+  // A prop behind the player, 90-150 m off, with 12 m of open ground before it along +x.
+  float rock_x = 0, z = 0;
+  bool found = false;
+  for (z = -90; z > -150 && !found; z -= 7) {
+    int open = 0;
+    for (float x = -120; x < 120; x += 0.5f) {
+      if (!props.Blocked(x, z)) {
+        ++open;
+        continue;
+      }
+      if (open >= 24) {
+        rock_x = x;
+        found = true;
+        break;
+      }
+      open = 0;
+    }
+  }
+  z += 7;
+  ASSERT_TRUE(found);
+  NPCBehaviour* npc = WalkingZebra(rock_x - 10, z);
+  ASSERT_NE(npc, nullptr);
+  Run(20.0);  // long enough to have walked 20 m and more
+  ASSERT_EQ(npc->state, NPCBehaviour::States::Walk);
+  EXPECT_TRUE(npc->Carried());
+  const float front =
+      npc->position().x + std::max(npc->bounds().extents.x, npc->bounds().extents.z);
+  EXPECT_LT(front, rock_x + 0.01f) << "walked into the prop at x " << rock_x;
+  EXPECT_GT(front, rock_x - 1.5f) << "stopped short of the prop at x " << rock_x;
 }
 
 TEST_F(FarAnimalTest, ACarriedAnimalStopsAtTheBorderWall) {
