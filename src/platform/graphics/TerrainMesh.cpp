@@ -38,6 +38,9 @@ MeshData BuildCells(const Heightfield& f, const TerrainPalette& palette, float w
                     const std::vector<int>& rs_all, size_t i0, size_t i1, size_t j0, size_t j1,
                     size_t step = 1, float skirt = 0) {
   MeshData m;
+  // Which edges lie on the grid's own border (no chunk beyond them).
+  const bool border_left = i0 == 0, border_right = i1 + 1 == cs_all.size();
+  const bool border_front = j0 == 0, border_back = j1 + 1 == rs_all.size();
   // Coarser levels keep every step-th sample of the chunk, and always its last one, so chunks
   // of any level meet on the same edges.
   auto thin = [&](const std::vector<int>& all, size_t a, size_t b) {
@@ -101,13 +104,18 @@ MeshData BuildCells(const Heightfield& f, const TerrainPalette& palette, float w
     }
   }
   // A curtain hanging from each edge hides the slits where a coarser neighbour's edge runs
-  // straight across the bumps of this one. Both sides, so it shows from either chunk.
+  // straight across the bumps of this one. Where this edge is the higher one, the slit is seen
+  // from the neighbour's side, so the curtain faces out of the chunk; where the neighbour's edge
+  // is higher, the neighbour's own curtain covers it. On the grid's border, with no neighbour,
+  // it faces both ways.
   if (skirt > 0 && !m.vertices.empty()) {
     const uint32_t colour = m.vertices.front().color;
-    auto curtain = [&](Vec3 a, Vec3 b) {
+    // `sides`: 1 the face toward -n, 2 the face toward +n, n = cross(b - a, up).
+    auto curtain = [&](Vec3 a, Vec3 b, int sides) {
       const Vec3 a2 = a - Vec3(0, skirt, 0), b2 = b - Vec3(0, skirt, 0);
       const Vec3 n = glm::normalize(glm::cross(b - a, Vec3(0, 1, 0)));
       for (int side = 0; side < 2; ++side) {
+        if (!(sides & (1 << side))) continue;
         const uint32_t base = uint32_t(m.vertices.size());
         const Vec3 nn = side ? -n : n;
         for (const Vec3& v : {a, b, b2, a2})
@@ -118,13 +126,15 @@ MeshData BuildCells(const Heightfield& f, const TerrainPalette& palette, float w
           m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
       }
     };
+    // Along +x the front edge's n is +z (into the chunk), the back edge's too (out of it);
+    // along +z the left edge's n is -x (out of it), the right edge's too (into it).
     for (size_t i = 0; i + 1 < cs.size(); ++i) {
-      curtain(point(cs[i], rs.front()), point(cs[i + 1], rs.front()));
-      curtain(point(cs[i], rs.back()), point(cs[i + 1], rs.back()));
+      curtain(point(cs[i], rs.front()), point(cs[i + 1], rs.front()), border_front ? 3 : 1);
+      curtain(point(cs[i], rs.back()), point(cs[i + 1], rs.back()), border_back ? 3 : 2);
     }
     for (size_t j = 0; j + 1 < rs.size(); ++j) {
-      curtain(point(cs.front(), rs[j]), point(cs.front(), rs[j + 1]));
-      curtain(point(cs.back(), rs[j]), point(cs.back(), rs[j + 1]));
+      curtain(point(cs.front(), rs[j]), point(cs.front(), rs[j + 1]), border_left ? 3 : 2);
+      curtain(point(cs.back(), rs[j]), point(cs.back(), rs[j + 1]), border_right ? 3 : 1);
     }
   }
   if (!m.vertices.empty()) {

@@ -205,6 +205,39 @@ TEST_P(TerrainChunking, ChunksTogetherAreTheWholeMesh) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TerrainChunking, testing::Values(1, 8, 11, 64));
 
+// A chunk's curtains face out of it, toward the neighbour whose side the slits are seen from;
+// those along the grid's own border face both ways.
+TEST(TerrainChunking, CurtainsFaceOutOfTheChunkAndBothWaysOnTheBorder) {
+  const wk::Heightfield f = Hills(41, 23, 1.5f);
+  const int chunk_cells = 8;
+  const int count = wk::TerrainChunkCount(f, chunk_cells, 256);
+  const int across = (40 + chunk_cells - 1) / chunk_cells;
+  for (int k = 0; k < count; ++k) {
+    const wk::TerrainChunkLayout l = wk::TerrainChunkLayoutOf(f, chunk_cells, 256, 1, k);
+    const wk::MeshData m =
+        wk::TerrainChunk(f, wk::TerrainPalette{}, 1.0f, chunk_cells, 256, 1, 3, k);
+    const wk::Vec3 centre = (m.bounds_min + m.bounds_max) * 0.5f;
+    const int left = k % across == 0, right = k % across == across - 1;
+    const int front = k / across == 0, back = k / across == count / across - 1;
+    // Two triangles a face; the border's edges have both faces.
+    const int inner = 2 * (l.columns + l.rows);
+    const int border = (left + right) * l.rows + (front + back) * l.columns;
+    ASSERT_EQ(m.triangle_count(), size_t(l.rows * l.row_triangles() + 2 * (inner + border)))
+        << "chunk " << k;
+    int outward = 0, inward = 0;
+    for (size_t t = size_t(l.rows * l.row_triangles()); t < m.triangle_count(); ++t) {
+      const wk::Vec3 a = m.vertices[m.indices[t * 3]].position;
+      const wk::Vec3 b = m.vertices[m.indices[t * 3 + 1]].position;
+      const wk::Vec3 c = m.vertices[m.indices[t * 3 + 2]].position;
+      const wk::Vec3 out = glm::cross(b - a, c - a);
+      const wk::Vec3 away = (a + b + c) / 3.0f - centre;
+      (out.x * away.x + out.z * away.z > 0 ? outward : inward) += 1;
+    }
+    EXPECT_EQ(outward, 2 * inner) << "chunk " << k;
+    EXPECT_EQ(inward, 2 * border) << "chunk " << k;
+  }
+}
+
 // What the renderer reads of a chunk's layout holds for the mesh TerrainChunk builds: its first
 // triangles are the rows of cells, row by row, each within its z span, and the skirt comes after
 // them; on grids that divide evenly and not, with and without sampling, at every level.
