@@ -5,7 +5,8 @@
 
 namespace {
 constexpr AnimalPace kLevels[kPaceLevels] = {{1, false}, {2, false}, {2, true}, {4, true}};
-constexpr float kNear = 40.0f, kMiddle = 80.0f, kDrawn = 160.0f;
+// From kSmall on an animal in view is a few pixels tall (about 8 at 120 m).
+constexpr float kNear = 40.0f, kMiddle = 80.0f, kSmall = 120.0f, kDrawn = 160.0f;
 }  // namespace
 
 AnimalPace PaceOfLevel(int level) {
@@ -16,7 +17,7 @@ int PaceLevelAt(float distance, bool in_view) {
   // NaN (no player) reads as near: nothing is slowed down on a doubt.
   if (!(distance >= kNear)) return 0;
   if (distance < kMiddle) return in_view ? 0 : 2;
-  if (distance < kDrawn) return in_view ? 1 : 3;
+  if (distance < kDrawn) return in_view ? (distance < kSmall ? 1 : 2) : 3;
   return 3;
 }
 

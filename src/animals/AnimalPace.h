@@ -2,16 +2,18 @@
 // How closely an animal is kept up to date, by how far it is from the player and whether the
 // player's camera looks its way. Near animals, and every animal the player can see from close by,
 // think and animate every step and walk with their body, as always. Farther ones think and animate
-// every 2nd or 4th step with the time of the steps they skipped, and out of sight their walking
-// body is carried along the ground by code instead of being solved with the world: it stops at
-// the rocks and trees of the prop map (PropMap) instead of being pushed aside by them, and none
-// of them can start a fight from there (the keenest animal notices the player at 25 m). Fights,
-// grabs and the missions' own animals always run at full pace.
+// every 2nd or 4th step with the time of the steps they skipped, and out of sight (or in sight but
+// a few pixels tall) their walking body is carried along the ground by code instead of being
+// solved with the world: it stops at the rocks and trees of the prop map (PropMap) instead of
+// being pushed aside by them, and none of them can start a fight from there (the keenest animal
+// notices the player at 25 m). Fights, grabs and the missions' own animals always run at full
+// pace.
 //
 //   distance from the player   in view                       out of view
 //   under 40 m                 every step, body              every step, body
 //   40 to 80 m                 every step, body              every 2nd step, carried
-//   80 to 160 m                every 2nd step, body          every 4th step, carried
+//   80 to 120 m                every 2nd step, body          every 4th step, carried
+//   120 to 160 m (8 px or less) every 2nd step, carried      every 4th step, carried
 //   160 m and more (not drawn) every 4th step, carried       every 4th step, carried
 //
 // A pace gets faster as soon as the rule says so, and slower only once the animal is kSlack

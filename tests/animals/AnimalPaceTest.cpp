@@ -40,9 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
     AnimalPace, PaceLevels,
     ::testing::Values(PaceCase{0, false, 0}, PaceCase{39.9f, false, 0}, PaceCase{40, true, 0},
                       PaceCase{40, false, 2}, PaceCase{79.9f, true, 0}, PaceCase{79.9f, false, 2},
-                      PaceCase{80, true, 1}, PaceCase{80, false, 3}, PaceCase{159.9f, true, 1},
-                      PaceCase{160, true, 3}, PaceCase{1e4f, false, 3},
-                      PaceCase{std::nanf(""), false, 0}, PaceCase{-5, false, 0}));
+                      PaceCase{80, true, 1}, PaceCase{80, false, 3}, PaceCase{119.9f, true, 1},
+                      PaceCase{120, true, 2}, PaceCase{159.9f, true, 2}, PaceCase{160, true, 3},
+                      PaceCase{1e4f, false, 3}, PaceCase{std::nanf(""), false, 0},
+                      PaceCase{-5, false, 0}));
 
 TEST(AnimalPace, LevelsRunEveryStepWithTheBodyThenSlowerAndCarried) {
   EXPECT_EQ(PaceOfLevel(0), (AnimalPace{1, false}));
@@ -96,17 +97,16 @@ TEST_P(PaceSteps, FasterAtOnceSlowerPastTheSlack) {
       << "from " << c.from << " at " << c.distance << " m, " << c.deg << " degrees";
 }
 
-INSTANTIATE_TEST_SUITE_P(AnimalPace, PaceSteps,
-                         ::testing::Values(
-                             // Coming nearer or into view: at once.
-                             StepCase{3, 39, 180, 0}, StepCase{3, 100, 0, 1},
-                             StepCase{2, 60, 60, 0},
-                             // Going away: only past the edge by the slack...
-                             StepCase{0, 42, 180, 0}, StepCase{0, 46, 180, 2},
-                             StepCase{1, 163, 0, 1}, StepCase{1, 166, 0, 3},
-                             // ...and out of the wider cone.
-                             StepCase{0, 60, 72, 0}, StepCase{0, 60, 90, 2},
-                             StepCase{0, 300, 0, 3}));
+INSTANTIATE_TEST_SUITE_P(
+    AnimalPace, PaceSteps,
+    ::testing::Values(
+        // Coming nearer or into view: at once.
+        StepCase{3, 39, 180, 0}, StepCase{3, 100, 0, 1}, StepCase{2, 60, 60, 0},
+        // Going away: only past the edge by the slack...
+        StepCase{0, 42, 180, 0}, StepCase{0, 46, 180, 2}, StepCase{1, 123, 0, 1},
+        StepCase{1, 126, 0, 2}, StepCase{2, 163, 0, 2}, StepCase{2, 166, 0, 3},
+        // ...and out of the wider cone.
+        StepCase{0, 60, 72, 0}, StepCase{0, 60, 90, 2}, StepCase{0, 300, 0, 3}));
 
 TEST(AnimalPace, WithoutAViewerEveryAnimalRunsAtFullPace) {
   EXPECT_EQ(NextPaceLevel(3, 500, At(180, 500), PaceViewer{}), 0);
