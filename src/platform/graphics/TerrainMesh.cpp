@@ -151,6 +151,32 @@ float LowestPoint(const Heightfield& f) {
   return f.origin.y + *std::min_element(f.heights.begin(), f.heights.end());
 }
 
+// The samples a terrain of at most max_cells keeps, and chunk number `index`'s window of them:
+// columns i..i1 and rows j..j1 of cs / rs. Empty (ok false) past the last chunk.
+struct ChunkWindow {
+  int stride = 1;
+  std::vector<int> cs, rs;
+  size_t i = 0, i1 = 0, j = 0, j1 = 0;
+  bool ok = false;
+};
+
+ChunkWindow ChunkWindowOf(const Heightfield& f, int chunk_cells, int max_cells, int index) {
+  ChunkWindow w;
+  if (f.empty() || index < 0) return w;
+  w.stride = TerrainStride(f.columns, f.rows, max_cells);
+  w.cs = SampleIndices(f.columns, w.stride);
+  w.rs = SampleIndices(f.rows, w.stride);
+  const size_t step = size_t(std::max(chunk_cells, 1));
+  const size_t across = (w.cs.size() - 1 + step - 1) / step;
+  w.i = size_t(index) % across * step;
+  w.j = size_t(index) / across * step;
+  if (w.j + 1 >= w.rs.size()) return w;
+  w.i1 = std::min(w.i + step, w.cs.size() - 1);
+  w.j1 = std::min(w.j + step, w.rs.size() - 1);
+  w.ok = true;
+  return w;
+}
+
 }  // namespace
 
 MeshData TerrainMesh(const Heightfield& f, const TerrainPalette& palette, float water_level,
@@ -174,38 +200,24 @@ int TerrainChunkCount(const Heightfield& f, int chunk_cells, int max_cells) {
 
 MeshData TerrainChunk(const Heightfield& f, const TerrainPalette& palette, float water_level,
                       int chunk_cells, int max_cells, int detail_step, float skirt, int index) {
-  if (f.empty() || index < 0) return {};
-  const int stride = TerrainStride(f.columns, f.rows, max_cells);
-  const std::vector<int> cs = SampleIndices(f.columns, stride);
-  const std::vector<int> rs = SampleIndices(f.rows, stride);
-  const size_t step = size_t(std::max(chunk_cells, 1));
-  const size_t across = (cs.size() - 1 + step - 1) / step;
-  const size_t i = size_t(index) % across * step, j = size_t(index) / across * step;
-  if (j + 1 >= rs.size()) return {};
-  return BuildCells(f, palette, water_level, LowestPoint(f), cs, rs, i,
-                    std::min(i + step, cs.size() - 1), j, std::min(j + step, rs.size() - 1),
+  const ChunkWindow w = ChunkWindowOf(f, chunk_cells, max_cells, index);
+  if (!w.ok) return {};
+  return BuildCells(f, palette, water_level, LowestPoint(f), w.cs, w.rs, w.i, w.i1, w.j, w.j1,
                     size_t(std::max(detail_step, 1)), skirt);
 }
 
 TerrainChunkLayout TerrainChunkLayoutOf(const Heightfield& f, int chunk_cells, int max_cells,
                                         int detail_step, int index) {
   TerrainChunkLayout out;
-  if (f.empty() || index < 0) return out;
-  const int stride = TerrainStride(f.columns, f.rows, max_cells);
-  const std::vector<int> cs = SampleIndices(f.columns, stride);
-  const std::vector<int> rs = SampleIndices(f.rows, stride);
-  const size_t step = size_t(std::max(chunk_cells, 1));
-  const size_t across = (cs.size() - 1 + step - 1) / step;
-  const size_t i = size_t(index) % across * step, j = size_t(index) / across * step;
-  if (j + 1 >= rs.size()) return out;
-  const size_t i1 = std::min(i + step, cs.size() - 1), j1 = std::min(j + step, rs.size() - 1);
+  const ChunkWindow w = ChunkWindowOf(f, chunk_cells, max_cells, index);
+  if (!w.ok) return out;
   // As BuildCells thins them: every detail_step-th sample, and always the chunk's last one.
   const size_t thin = size_t(std::max(detail_step, 1));
-  out.columns = int((i1 - i + thin - 1) / thin);
-  out.rows = int((j1 - j + thin - 1) / thin);
-  out.row_z0 = f.origin.z + float(rs[j]) * f.cell_size;
-  out.row_depth = float(thin) * float(stride) * f.cell_size;
-  out.row_z1 = f.origin.z + float(rs[j1]) * f.cell_size;
+  out.columns = int((w.i1 - w.i + thin - 1) / thin);
+  out.rows = int((w.j1 - w.j + thin - 1) / thin);
+  out.row_z0 = f.origin.z + float(w.rs[w.j]) * f.cell_size;
+  out.row_depth = float(thin) * float(w.stride) * f.cell_size;
+  out.row_z1 = f.origin.z + float(w.rs[w.j1]) * f.cell_size;
   return out;
 }
 
