@@ -308,10 +308,12 @@ wk::Vec3 NPCBehaviour::CarriedStep(const wk::Vec3& from, const wk::Vec3& move) c
   const BotController* bc = BotController::Instance();
   if (bc && bc->InBorderWall(to, carry_reach_)) to = from;
   const float step = glm::length(wk::Vec2(move.x, move.z));
+  // From its middle to its front, along its way.
+  const wk::Vec2 ahead =
+      step > 1e-6f ? wk::Vec2(move.x, move.z) * (carry_reach_ / step) : wk::Vec2(0);
   if (bc && step > 1e-6f) {
     // Its front would come into a rock or a tree: it stands there, as a body would against it.
     // One already in a marked cell (they are a little larger than the prop) walks on out of it.
-    const wk::Vec2 ahead = wk::Vec2(move.x, move.z) * (carry_reach_ / step);
     const PropMap& props = bc->Props();
     if (props.Blocked(to.x + ahead.x, to.z + ahead.y) &&
         !props.Blocked(from.x + ahead.x, from.z + ahead.y))
@@ -320,11 +322,9 @@ wk::Vec3 NPCBehaviour::CarriedStep(const wk::Vec3& from, const wk::Vec3& move) c
   if (const wk::Heightfield* g = bc ? bc->Ground() : nullptr) {
     // Held by the highest of the ground under its middle and its two ends, so on a slope neither
     // end is buried when the body takes over again.
-    const wk::Vec2 along =
-        step > 1e-6f ? wk::Vec2(move.x, move.z) * (carry_reach_ / step) : wk::Vec2(0);
     const float ground =
-        std::max({g->HeightAt(to.x, to.z), g->HeightAt(to.x + along.x, to.z + along.y),
-                  g->HeightAt(to.x - along.x, to.z - along.y)});
+        std::max({g->HeightAt(to.x, to.z), g->HeightAt(to.x + ahead.x, to.z + ahead.y),
+                  g->HeightAt(to.x - ahead.x, to.z - ahead.y)});
     to.y = ground + carry_lift_;
   }
   return to;
