@@ -329,7 +329,7 @@ bool DesktopWindow::Open(const WindowConfig& config) {
   // Starting ran the loader, SDL, the display's libraries and the GL driver (its code generator,
   // and its GLSL compiler on a start without stored programs): that code need not stay resident
   // while the scene loads. What the frames use maps again as they run it.
-  im.ReleaseCode({""});
+  im.ReleaseCode({kEveryLibrary});
   for (int i = 0; i < SDL_NumJoysticks(); ++i) im.OpenController(i);
   im.last_counter = 0;
   return true;
@@ -506,7 +506,7 @@ void DesktopWindow::Draw(World& world, float time) {
   // The scene's load is done: so is its code (reading files, building entities).
   if (im.code_released_scene != scene) {
     im.code_released_scene = scene;
-    im.ReleaseCode({""});
+    im.ReleaseCode({kEveryLibrary});
   }
   const Camera* camera = Camera::Main();
   im.collector.Collect(world, camera, size.x / size.y, im.scene);

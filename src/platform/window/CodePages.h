@@ -24,9 +24,12 @@ struct CodeMapping {
   bool operator==(const CodeMapping&) const = default;
 };
 
+// The library name that matches every file.
+inline constexpr std::string_view kEveryLibrary = "";
+
 // The mappings in a /proc/<pid>/smaps text that may be let go: executable, private, of a file
-// whose name starts with `library` (e.g. "libLLVM"; "" for every file), with no dirty page and
-// nothing anonymous.
+// whose name starts with `library` (e.g. "libLLVM"; kEveryLibrary for every file), with no dirty
+// page and nothing anonymous.
 std::vector<CodeMapping> CleanCodeMappings(std::string_view smaps, std::string_view library);
 
 // Lets go of this process's resident pages of the clean code mappings of the libraries named
